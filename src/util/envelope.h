@@ -1,0 +1,56 @@
+// The reply envelope of both peers and the rules for reading it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "util/error.h"
+#include "util/json.h"
+
+namespace velk {
+
+struct Response {
+  std::int64_t Code = 0;
+  std::string Msg;
+  std::string Message;
+  // Points into the parsed reply, which the envelope keeps alive; null when
+  // the reply had no "data".
+  const json::Value* Data = nullptr;
+  std::shared_ptr<const json::Value> document;
+};
+
+// The bilingual records carried as JSON text in "message" and "msg".
+struct ErrMessage {
+  std::string Zh;
+  std::string En;
+  static constexpr auto kFields = std::tuple{json::field("zh", &ErrMessage::Zh), json::field("en", &ErrMessage::En)};
+};
+
+struct Language {
+  std::string Zh;
+  std::string En;
+  static constexpr auto kFields = std::tuple{json::field("zh", &Language::Zh), json::field("en", &Language::En)};
+};
+
+// Decodes a reply body as the envelope.
+Result<Response> ReadEnvelope(std::string_view body);
+
+// Decodes the envelope's data into a fresh T; absent or null data gives an
+// all-zero T. Numbers arrive as if they had passed through a double.
+template <class T>
+Result<T> DecodeData(const Response& response) {
+  if (response.Data == nullptr) return T{};
+  return json::DecodeValue<T>(*response.Data, json::Source::kGeneric);
+}
+
+// The error a failed reply reports: the "en" text of the record when the
+// field decodes as one (even when empty), else the field's own text.
+template <class Bilingual>
+Error BilingualError(const std::string& text) {
+  if (auto record = json::Decode<Bilingual>(text)) return Error{record->En};
+  return Error{text};
+}
+
+}  // namespace velk

@@ -1,0 +1,34 @@
+// Errors are values: an Error carries exactly the text the user sees.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <utility>
+
+namespace velk {
+
+struct Error {
+  std::string text;
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+
+// An operation that yields nothing but may fail.
+using Status = std::expected<void, Error>;
+
+inline std::unexpected<Error> Fail(std::string text) {
+  return std::unexpected<Error>(Error{std::move(text)});
+}
+
+inline std::unexpected<Error> Fail(const Error& error) {
+  return std::unexpected<Error>(error);
+}
+
+// The fixed errors of the service layer.
+inline const Error ErrInvalidAccount{"Invalid account, please login"};
+inline const Error ErrModelNotFound{"Model not found"};
+inline const Error ErrNetwork{"Please check your network connection or configured domain name"};
+inline const Error ErrModelList{"Unable to retrieve model list"};
+
+}  // namespace velk

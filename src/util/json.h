@@ -1,0 +1,182 @@
+// The one JSON codec of the client. Records describe themselves with a table
+// of (key, member) pairs; one encoder and one decoder walk those tables.
+//
+// Reading: exactly one value; a key matches its field exactly, else without
+// regard to ASCII case; unknown keys are ignored; null or a missing key leaves
+// the zero value; a value of the wrong kind fails; the later duplicate wins.
+// Writing: declared order, compact, every key present, HTML-safe escapes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "util/error.h"
+
+namespace velk::json {
+
+// A generic JSON value that keeps the document order of object keys.
+using Value = nlohmann::ordered_json;
+
+template <class R, class T>
+struct Field {
+  std::string_view key;
+  T R::*member;
+};
+
+template <class R, class T>
+constexpr Field<R, T> field(std::string_view key, T R::*member) {
+  return {key, member};
+}
+
+template <class T>
+concept Record = requires { T::kFields; };
+
+// Parses text holding exactly one JSON value. Invalid UTF-8 and lone
+// surrogate escapes inside texts read as U+FFFD.
+Result<Value> Parse(std::string_view text);
+
+// Appends text as a JSON string literal.
+void AppendQuoted(std::string& out, std::string_view text);
+
+// How numbers and keys are seen while decoding.
+enum class Source {
+  kDocument,  // straight from a reply body: integers must be written as such
+  kGeneric,   // the envelope's data: numbers went through a double, keys sorted
+};
+
+namespace detail {
+
+Error KindError(std::string_view want, const Value& got, std::string_view key);
+Result<std::int64_t> ToInt64(const Value& v, Source source, std::string_view key);
+bool KeyEquals(std::string_view a, std::string_view b, bool fold);
+using Member = Value::object_t::value_type;
+std::vector<const Member*> Members(const Value& object, Source source);
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <Record R>
+Status DecodeRecord(const Value& v, R& out, Source source, std::string_view key);
+
+template <class T>
+Status DecodeValue(const Value& v, T& out, Source source, std::string_view key) {
+  if (v.is_null()) return {};  // null leaves the zero value
+  if constexpr (std::is_same_v<T, Value>) {
+    out = v;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!v.is_string()) return Fail(KindError("text", v, key));
+    out = v.template get_ref<const std::string&>();
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (!v.is_boolean()) return Fail(KindError("boolean", v, key));
+    out = v.template get<bool>();
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    auto n = ToInt64(v, source, key);
+    if (!n) return Fail(n.error());
+    out = *n;
+  } else if constexpr (IsOptional<T>::value) {
+    typename T::value_type inner{};
+    if (auto s = DecodeValue(v, inner, source, key); !s) return s;
+    out = std::move(inner);
+  } else if constexpr (IsVector<T>::value) {
+    if (!v.is_array()) return Fail(KindError("list", v, key));
+    T list;
+    list.reserve(v.size());
+    for (const auto& item : v) {
+      typename T::value_type element{};
+      if (auto s = DecodeValue(item, element, source, key); !s) return s;
+      list.push_back(std::move(element));
+    }
+    out = std::move(list);
+  } else {
+    static_assert(Record<T>, "unsupported field type");
+    return DecodeRecord(v, out, source, key);
+  }
+  return {};
+}
+
+template <Record R>
+Status DecodeRecord(const Value& v, R& out, Source source, std::string_view key) {
+  if (v.is_null()) return {};
+  if (!v.is_object()) return Fail(KindError("object", v, key));
+  for (const auto* member : Members(v, source)) {
+    const std::string& name = member->first;
+    Status status;
+    auto try_field = [&](const auto& f, bool fold) {
+      if (!KeyEquals(f.key, name, fold)) return false;
+      status = DecodeValue(member->second, out.*(f.member), source, f.key);
+      return true;
+    };
+    auto try_fields = [&](bool fold) {
+      return std::apply([&](const auto&... f) { return (try_field(f, fold) || ...); }, R::kFields);
+    };
+    // An exact match wins over one that ignores case; unknown keys are skipped.
+    if (!try_fields(false)) try_fields(true);
+    if (!status) return status;
+  }
+  return {};
+}
+
+template <class T>
+void EncodeValue(std::string& out, const T& value) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    AppendQuoted(out, value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out += value ? "true" : "false";
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    out += std::to_string(value);
+  } else {
+    static_assert(Record<T>, "unsupported field type");
+    out += '{';
+    bool first = true;
+    std::apply(
+        [&](const auto&... f) {
+          ((out += first ? "" : ",", first = false, AppendQuoted(out, f.key), out += ':',
+            EncodeValue(out, value.*(f.member))),
+           ...);
+        },
+        T::kFields);
+    out += '}';
+  }
+}
+
+}  // namespace detail
+
+// Encodes a record as one compact JSON object.
+template <Record R>
+std::string Encode(const R& record) {
+  std::string out;
+  detail::EncodeValue(out, record);
+  return out;
+}
+
+// Decodes a JSON value into a fresh, all-zero T (a record or a list of them).
+template <class T>
+Result<T> DecodeValue(const Value& value, Source source) {
+  T out{};
+  if (auto s = detail::DecodeValue(value, out, source, ""); !s) return Fail(s.error());
+  return out;
+}
+
+// Decodes a body holding exactly one JSON value into a fresh T.
+template <class T>
+Result<T> Decode(std::string_view text) {
+  auto value = Parse(text);
+  if (!value) return Fail(value.error());
+  return DecodeValue<T>(*value, Source::kDocument);
+}
+
+}  // namespace velk::json

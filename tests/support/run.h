@@ -1,0 +1,46 @@
+// Runs the built velk binary the way a user's shell would.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velk::test {
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status; 128 + signal number when killed
+};
+
+struct RunOptions {
+  std::string stdin_data;
+  // Variables set (a value) or removed (nullopt) on top of a clean environment
+  // that keeps PATH and sets HOME to a fresh temporary directory.
+  std::map<std::string, std::optional<std::string>> env;
+  std::string cwd;  // empty: the test's own
+  std::chrono::seconds timeout{60};
+};
+
+RunResult RunVelk(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// A fresh, empty temporary directory, removed with everything in it at exit
+// of the owning object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+}  // namespace velk::test

@@ -107,7 +107,13 @@ void Peer::Start(const std::string& host) {
   server_->Put(".*", handle);
   server_->Delete(".*", handle);
   server_->Patch(".*", handle);
-  if (!server_->bind_to_port(host, port_)) {
+  // A port that the previous test just gave up can take a moment to free.
+  bool bound = false;
+  for (int attempt = 0; attempt < 200 && !bound; ++attempt) {
+    bound = server_->bind_to_port(host, port_);
+    if (!bound) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!bound) {
     throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port_));
   }
   thread_ = std::thread([this] { server_->listen_after_bind(); });

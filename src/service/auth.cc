@@ -1,0 +1,12 @@
+#include "service/auth.h"
+
+namespace velk {
+
+auth* AuthService = nullptr;
+
+auth* newAuth() {
+  static auth instance;
+  return &instance;
+}
+
+}  // namespace velk

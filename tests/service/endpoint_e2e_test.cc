@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "service/auth.h"
+#include "service/endpoint.h"
+#include "support/peer.h"
+
+namespace velk {
+namespace {
+
+using test::Peer;
+using test::Reply;
+
+constexpr const char* kPath = "/api/v1/trellane/endpoint";
+
+TEST(ReadEndpoint, NothingListeningGivesTheBuiltInPair) {
+  TrellaneConf conf = newAuth()->ReadEndpoint();
+  EXPECT_EQ(conf.AuthEndpoint, defaultAuthEndpoint);
+  EXPECT_EQ(conf.ModelEndpoint, defaultModelEndpoint);
+}
+
+TEST(ReadEndpoint, EveryFailureGivesTheWholeBuiltInPair) {
+  const std::string pair = R"({"auth_endpoint":"http://a","model_endpoint":"http://m"})";
+  for (const Reply& reply : {
+           Reply::Json("{\"code\":200,\"data\":" + pair + "}", 404),
+           Reply::Json("{\"code\":200,\"data\":" + pair + "}", 201),
+           Reply::Envelope(500, pair),
+           Reply::Json("not json"),
+           Reply::Json("{\"code\":200,\"data\":" + pair + "} trailing"),
+           Reply::Envelope(200, R"({"auth_endpoint":5,"model_endpoint":"http://m"})"),
+           Reply::Envelope(200, "[]"),
+           Reply::Envelope(200, "\"text\""),
+       }) {
+    Peer local(test::kLocalPort);
+    local.On("GET", kPath, reply);
+    TrellaneConf conf = newAuth()->ReadEndpoint();
+    EXPECT_EQ(conf.AuthEndpoint, defaultAuthEndpoint) << reply.body;
+    EXPECT_EQ(conf.ModelEndpoint, defaultModelEndpoint) << reply.body;
+  }
+}
+
+TEST(ReadEndpoint, ASuccessIsTakenFieldByField) {
+  struct Case {
+    std::string data;
+    std::string auth;
+    std::string model;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"({"auth_endpoint":"http://a/","model_endpoint":"http://m"})", "http://a/", "http://m"},
+           {R"({"model_endpoint":"http://m"})", "", "http://m"},
+           {R"({"AUTH_ENDPOINT":"http://a","Model_Endpoint":"http://m","extra":1})", "http://a", "http://m"},
+           {R"({"auth_endpoint":null,"model_endpoint":""})", "", ""},
+           {"null", "", ""},
+           {"", "", ""},
+       }) {
+    Peer local(test::kLocalPort);
+    local.On("GET", kPath, Reply::Envelope(200, c.data));
+    TrellaneConf conf = newAuth()->ReadEndpoint();
+    EXPECT_EQ(conf.AuthEndpoint, c.auth) << c.data;
+    EXPECT_EQ(conf.ModelEndpoint, c.model) << c.data;
+    auto seen = local.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].body, "");
+  }
+}
+
+TEST(ReadEndpoint, EachCallAsksAfresh) {
+  Peer local(test::kLocalPort);
+  int calls = 0;
+  local.On("GET", kPath, [&](const test::SeenRequest&) {
+    ++calls;
+    return Reply::Envelope(200, R"({"auth_endpoint":"http://a)" + std::to_string(calls) + R"(","model_endpoint":"m"})");
+  });
+  EXPECT_EQ(newAuth()->ReadEndpoint().AuthEndpoint, "http://a1");
+  EXPECT_EQ(newAuth()->ReadEndpoint().AuthEndpoint, "http://a2");
+}
+
+}  // namespace
+}  // namespace velk

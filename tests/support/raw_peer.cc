@@ -1,0 +1,80 @@
+#include "support/raw_peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace velk::test {
+
+RawPeer::RawPeer(int port, std::string response) : response_(std::move(response)) {
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int yes = 1;
+  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  setsockopt(listener_, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // A port that the previous test just gave up can take a moment to free.
+  bool bound = false;
+  for (int attempt = 0; attempt < 200 && !bound; ++attempt) {
+    bound = bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (!bound) usleep(10000);
+  }
+  if (!bound || listen(listener_, 16) != 0) {
+    close(listener_);
+    throw std::runtime_error("cannot listen on port " + std::to_string(port));
+  }
+  thread_ = std::thread([this] { Serve(); });
+}
+
+RawPeer::~RawPeer() {
+  stopping_ = true;
+  thread_.join();
+  close(listener_);
+}
+
+std::vector<std::string> RawPeer::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void RawPeer::Serve() {
+  while (!stopping_) {
+    pollfd p{listener_, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    int conn = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (conn < 0) continue;
+    std::string data;
+    std::size_t want = std::string::npos;
+    char buf[4096];
+    while (data.size() < want) {
+      pollfd c{conn, POLLIN, 0};
+      if (poll(&c, 1, 2000) <= 0) break;
+      ssize_t n = read(conn, buf, sizeof buf);
+      if (n <= 0) break;
+      data.append(buf, static_cast<std::size_t>(n));
+      if (want == std::string::npos) {
+        auto end = data.find("\r\n\r\n");
+        if (end == std::string::npos) continue;
+        std::size_t length = 0;
+        auto at = data.find("Content-Length: ");
+        if (at != std::string::npos && at < end) length = std::strtoul(data.c_str() + at + 16, nullptr, 10);
+        want = end + 4 + length;
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(data);
+    }
+    (void)!write(conn, response_.data(), response_.size());
+    close(conn);
+  }
+}
+
+}  // namespace velk::test

@@ -1,0 +1,259 @@
+#include "util/http.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/gzip.h"
+#include "support/peer.h"
+#include "support/raw_peer.h"
+#include "support/run.h"
+
+namespace velk {
+namespace {
+
+using test::Peer;
+using test::Reply;
+
+constexpr int kPort = 50531;
+constexpr int kProxyPort = 50532;
+
+std::string Url(const std::string& path, int port = kPort) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+// Sets an environment variable for the length of a scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(HttpClient, TransportErrorNamesMethodAndUrl) {
+  auto reply = http::Send({.method = "POST", .url = Url("/x", 1), .body = "{}"});
+  ASSERT_FALSE(reply);
+  EXPECT_TRUE(reply.error().text.starts_with("Post \"http://127.0.0.1:1/x\": ")) << reply.error().text;
+
+  for (const char* url : {"", "/api/v1/user/login", "ftp://127.0.0.1/x", "http:///x"}) {
+    auto bad = http::Send({.url = url});
+    ASSERT_FALSE(bad) << url;
+    EXPECT_TRUE(bad.error().text.starts_with(std::string("Get \"") + url + "\": ")) << bad.error().text;
+  }
+}
+
+TEST(HttpClient, SendsOnlyTheHeadersItIsGiven) {
+  Peer peer(kPort);
+  peer.On("POST", "/p", Reply::Json("ok"));
+  auto reply = http::Send({.method = "POST", .url = Url("/p"), .headers = {{"norvexkey", ""}}, .body = "{\"a\":1}"});
+  ASSERT_TRUE(reply) << reply.error().text;
+  EXPECT_EQ(reply->head.status, 200);
+  EXPECT_EQ(reply->body, "ok");
+  auto seen = peer.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].body, "{\"a\":1}");
+  EXPECT_EQ(seen[0].Header("Content-Length"), "7");
+  EXPECT_FALSE(seen[0].HasHeader("Content-Type"));
+  EXPECT_FALSE(seen[0].HasHeader("Accept"));
+  EXPECT_FALSE(seen[0].HasHeader("Expect"));
+  EXPECT_FALSE(seen[0].HasHeader("Cookie"));
+  EXPECT_EQ(seen[0].Header("Accept-Encoding"), "gzip");
+}
+
+TEST(HttpClient, SendsAHeaderWithAnEmptyValue) {
+  test::RawPeer peer(kPort, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  auto reply = http::Send({.method = "POST", .url = Url("/p"), .headers = {{"NorvexKey", ""}}, .body = ""});
+  ASSERT_TRUE(reply) << reply.error().text;
+  EXPECT_EQ(reply->body, "ok");
+  auto seen = peer.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find("\r\nNorvexkey:\r\n"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[0].find("\r\nContent-Length: 0\r\n"), std::string::npos) << seen[0];
+}
+
+TEST(HttpClient, BodyIsReadOnlyAsThePolicySays) {
+  Peer peer(kPort);
+  peer.On("GET", "/e", Reply::Json("{\"err\":1}", 500));
+  auto if_ok = http::Send({.url = Url("/e")});
+  ASSERT_TRUE(if_ok);
+  EXPECT_EQ(if_ok->head.status, 500);
+  EXPECT_EQ(if_ok->body, "");
+  EXPECT_FALSE(if_ok->body_error);
+  auto always = http::Send({.url = Url("/e"), .body_policy = http::BodyPolicy::kAlways});
+  ASSERT_TRUE(always);
+  EXPECT_EQ(always->body, "{\"err\":1}");
+}
+
+TEST(HttpClient, GzipIsUndoneAndItsLengthCountsAsUnknown) {
+  Peer peer(kPort);
+  Reply gz;
+  gz.body = test::Gzip(std::string(5000, 'z'));
+  gz.content_type = "application/octet-stream";
+  gz.headers = {{"Content-Encoding", "gzip"}};
+  peer.On("GET", "/gz", gz);
+  Reply plain;
+  plain.body = "12345";
+  plain.content_type = "application/octet-stream";
+  peer.On("GET", "/plain", plain);
+
+  auto reply = http::Send({.url = Url("/gz")});
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, std::string(5000, 'z'));
+  EXPECT_FALSE(reply->head.content_length);
+  auto stated = http::Send({.url = Url("/plain")});
+  ASSERT_TRUE(stated);
+  EXPECT_EQ(stated->head.content_length, 5);
+}
+
+TEST(HttpClient, ACutBodyIsAReadFailureNotATransportError) {
+  Peer peer(kPort);
+  Reply cut;
+  cut.body = std::string(100000, 'x');
+  cut.cut_after = 1000;
+  peer.On("GET", "/cut", cut);
+  auto reply = http::Send({.url = Url("/cut")});
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->head.status, 200);
+  ASSERT_TRUE(reply->body_error);
+  EXPECT_FALSE(reply->body_error->text.empty());
+}
+
+TEST(HttpClient, RedirectChainStopsAtTenRequests) {
+  Peer peer(kPort);
+  for (int i = 0; i < 12; ++i) {
+    Reply r;
+    r.status = 302;
+    r.headers = {{"Location", "/r" + std::to_string(i + 1)}};
+    peer.On("GET", "/r" + std::to_string(i), r);
+  }
+  peer.On("GET", "/r9", Reply::Json("landed"));  // the 10th request
+  auto ten = http::Send({.url = Url("/r0")});
+  ASSERT_TRUE(ten) << ten.error().text;
+  EXPECT_EQ(ten->body, "landed");
+
+  Reply again;
+  again.status = 302;
+  again.headers = {{"Location", "/r10"}};
+  peer.On("GET", "/r9", again);  // now the 10th reply redirects too
+  auto eleven = http::Send({.url = Url("/r0")});
+  ASSERT_FALSE(eleven);
+  EXPECT_TRUE(eleven.error().text.starts_with("Get \"http://127.0.0.1:50531/r9\": ")) << eleven.error().text;
+}
+
+TEST(HttpClient, RedirectKeepsOrDropsMethodAndBody) {
+  Peer peer(kPort);
+  for (int code : {301, 302, 303, 307, 308}) {
+    Reply r;
+    r.status = code;
+    r.headers = {{"Location", "/to" + std::to_string(code)}};
+    peer.On("POST", "/from" + std::to_string(code), r);
+    peer.On("GET", "/to" + std::to_string(code), Reply::Json("got"));
+    peer.On("POST", "/to" + std::to_string(code), Reply::Json("posted"));
+  }
+  for (int code : {301, 302, 303, 307, 308}) {
+    auto reply = http::Send({.method = "POST", .url = Url("/from" + std::to_string(code)), .body = "{\"b\":1}"});
+    ASSERT_TRUE(reply) << code;
+    auto landed = peer.Requests().back();
+    if (code >= 307) {
+      EXPECT_EQ(landed.method, "POST") << code;
+      EXPECT_EQ(landed.body, "{\"b\":1}") << code;
+    } else {
+      EXPECT_EQ(landed.method, "GET") << code;
+      EXPECT_EQ(landed.body, "") << code;
+    }
+  }
+}
+
+TEST(HttpClient, BearerFollowsRedirectsOnlyToTheSameHost) {
+  Peer peer(kPort);
+  Reply same;
+  same.status = 307;
+  same.headers = {{"Location", "/landing"}};
+  peer.On("POST", "/same", same);
+  Reply other;
+  other.status = 307;
+  other.headers = {{"Location", Url("/landing").replace(7, 9, "localhost")}};
+  peer.On("POST", "/other", other);
+  peer.On("POST", "/landing", Reply::Json("{}"));
+
+  ASSERT_TRUE(http::Send({.method = "POST", .url = Url("/same"), .headers = {{"Authorization", "Bearer t"}}, .body = ""}));
+  EXPECT_EQ(peer.Requests().back().Header("Authorization"), "Bearer t");
+  ASSERT_TRUE(http::Send({.method = "POST", .url = Url("/other"), .headers = {{"Authorization", "Bearer t"}}, .body = ""}));
+  EXPECT_EQ(peer.Requests().back().path, "/landing");
+  EXPECT_FALSE(peer.Requests().back().HasHeader("Authorization"));
+}
+
+TEST(HttpClient, LoopbackNeverGoesThroughAProxy) {
+  Peer target(kPort);
+  Peer proxy(kProxyPort);
+  target.On("GET", "/direct", Reply::Json("direct"));
+  proxy.On("GET", "http://far.invalid/x", Reply::Json("via proxy"));
+  for (const char* name : {"HTTP_PROXY", "http_proxy"}) {
+    ScopedEnv env(name, Url("", kProxyPort));
+    auto direct = http::Send({.url = Url("/direct")});
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(direct->body, "direct");
+    auto local = http::Send({.url = "http://localhost:" + std::to_string(kPort) + "/direct"});
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->body, "direct");
+    EXPECT_TRUE(proxy.Requests().empty()) << name;
+  }
+  ScopedEnv env("HTTP_PROXY", Url("", kProxyPort));
+  auto far = http::Send({.url = "http://far.invalid/x"});
+  ASSERT_TRUE(far) << far.error().text;
+  EXPECT_EQ(proxy.Requests().size(), 1u);
+}
+
+TEST(HttpClient, RefusesASelfSignedCertificate) {
+  test::TempDir dir;
+  std::string cert = dir.path() + "/cert.pem", key = dir.path() + "/key.pem";
+  std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
+                    "subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  Peer tls(kPort, cert, key);
+  tls.On("GET", "/secret", Reply::Json("should not be read"));
+  auto reply = http::Send({.url = "https://127.0.0.1:" + std::to_string(kPort) + "/secret"});
+  ASSERT_FALSE(reply);
+  EXPECT_TRUE(reply.error().text.starts_with("Get \"https://127.0.0.1:50531/secret\": ")) << reply.error().text;
+  EXPECT_TRUE(tls.Requests().empty());
+}
+
+TEST(HttpClient, NodeTimeOutCoversTheBody) {
+  Peer peer(kPort);
+  Reply slow;
+  slow.body = std::string(40, 'x');
+  slow.byte_delay = std::chrono::milliseconds(50);
+  peer.On("POST", "/slow", slow);
+  Reply late = Reply::Json("late");
+  late.delay = std::chrono::milliseconds(1500);
+  peer.On("POST", "/late", late);
+
+  auto body_cut = http::Send({.method = "POST", .url = Url("/slow"), .body = "", .timeout = std::chrono::milliseconds(800)});
+  ASSERT_TRUE(body_cut);
+  EXPECT_TRUE(body_cut->body_error);
+  auto no_head = http::Send({.method = "POST", .url = Url("/late"), .body = "", .timeout = std::chrono::milliseconds(800)});
+  ASSERT_FALSE(no_head);
+  EXPECT_TRUE(no_head.error().text.starts_with("Post \"http://127.0.0.1:50531/late\": "));
+}
+
+TEST(HttpHelpers, CanonicalKeysAndQueryEscape) {
+  EXPECT_EQ(http::CanonicalHeaderKey("NorvexKey"), "Norvexkey");
+  EXPECT_EQ(http::CanonicalHeaderKey("content-type"), "Content-Type");
+  EXPECT_EQ(http::QueryEscape("a&b c/é~._-"), "a%26b%20c%2F%C3%A9~._-");
+  EXPECT_EQ(http::MethodWord("DELETE"), "Delete");
+}
+
+}  // namespace
+}  // namespace velk

@@ -146,6 +146,26 @@ TEST(AesCbc, OtherKeyFailsOrGivesOtherBytes) {
   EXPECT_TRUE(!other || *other != "alice");
 }
 
+TEST(AesCbc, ArbitraryStoredTextIsAValueOrAnError) {
+  // Stored texts come from another process; under the sanitizers this shows
+  // that no text, however garbled, reads outside its buffers.
+  constexpr std::string_view kChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/====\r\n *\xff";
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  std::string valid = Encrypt("alice");
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = round % 2 ? valid : std::string();
+    for (std::uint32_t n = next() % 4; n > 0 && !text.empty(); --n) text[next() % text.size()] = kChars[next() % kChars.size()];
+    for (std::uint32_t n = round % 2 ? 0 : next() % 70; n > 0; --n) text += kChars[next() % kChars.size()];
+    if (auto plain = AesDecryptCBC(text, kKey)) {
+      auto sealed = base64::Decode(text);
+      ASSERT_TRUE(sealed) << text;
+      EXPECT_TRUE(!sealed->empty() && sealed->size() % 16 == 0) << text;
+      EXPECT_LT(plain->size(), sealed->size());
+    }
+  }
+}
+
 TEST(Pkcs5, PadsToWholeBlocks) {
   using crypto_detail::pkcs5Padding;
   EXPECT_EQ(pkcs5Padding("", 16), std::string(16, '\x10'));

@@ -78,8 +78,8 @@ void ProgressDisplay::Render() {
     }
     const bool finished = Redraw();
     if (stopping || (settings_.autoStop && finished)) break;
-    next += settings_.redrawEvery;
-    if (next < Clock::now()) next = Clock::now() + settings_.redrawEvery;
+    // Counted from the redraw itself, so redraws never bunch up after a delay.
+    next = Clock::now() + settings_.redrawEvery;
   }
   std::lock_guard lock(mu_);
   phase_ = Phase::stopped;

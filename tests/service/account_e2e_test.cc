@@ -177,7 +177,9 @@ TEST(ReadAccount, Failures) {
     local.On("GET", kPath, c.reply);
     auto read = newAuth()->ReadAccount();
     ASSERT_FALSE(read) << c.name;
-    if (c.want) EXPECT_EQ(read.error().text, *c.want) << c.name;
+    if (c.want) {
+      EXPECT_EQ(read.error().text, *c.want) << c.name;
+    }
   }
 }
 

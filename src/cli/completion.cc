@@ -182,7 +182,7 @@ void AttachCompleteRequest(Command& root) {
   request->hidden = true;
   request->disable_flag_parsing = true;
   request->check_args = [](Command&, const std::vector<std::string>& args) -> std::string {
-    return args.empty() ? "requires at least 1 arg(s), only received 0" : "";
+    return args.empty() ? "needs the words of a command line to complete" : "";
   };
   request->run = [&root](Command& self, const std::vector<std::string>& args) {
     Completion completion = Complete(root, args);

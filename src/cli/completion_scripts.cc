@@ -130,7 +130,7 @@ Register-ArgumentCompleter -Native -CommandName '@NAME@' -ScriptBlock {
     $current = $WordToComplete
     if ($current -eq '' -and $PSVersionTable.PSVersion -lt [version]'7.3.0') { $current = '""' }
 
-    $lines = @(& '@NAME@' '@REQUEST@' @before $current 2>$null)
+    $lines = @(& @NAME@ @REQUEST@ @before $current 2>$null)
     if ($lines.Count -eq 0) { return }
     if ($lines[-1] -notmatch '^:(\d+)$') { return }
     $code = [int]$Matches[1]

@@ -1,12 +1,14 @@
+// The account record: built by the login command, kept (enciphered) by the
+// local management service, sent in a remote log-in.
 #pragma once
 
 #include <string>
+#include <tuple>
 
 #include "util/json.h"
 
 namespace velk {
 
-// The account record: typed by the user, stored enciphered, sent at log-in.
 struct LoginEnv {
   std::string Account;
   std::string Password;

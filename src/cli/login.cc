@@ -1,5 +1,14 @@
 // The login command: signs in and has the account kept.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/line_reader.h"
+#include "cli/password_reader.h"
 #include "cli/root.h"
+#include "service/auth.h"
+#include "util/white_space.h"
 
 namespace velk::root {
 
@@ -26,8 +35,32 @@ void InitLogin() {
   loginCmd.flags.String(&loginEnv.Password, "password", 'p', "", "password for Trellane authentication");
 }
 
+namespace {
+
+void Print(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
 void login() {
-  // Filled in by the change that adds the sign-in through the service layer.
+  if (loginEnv.Account.empty()) {
+    Print("Enter your username: ");
+    loginEnv.Account = std::string(TrimSpace(ReadLine(STDIN_FILENO)));
+  }
+  if (loginEnv.Password.empty()) {
+    Print("Enter your password: ");
+    // A failed read is not reported: whatever it collected is the password,
+    // which is nothing when standard input is no terminal.
+    loginEnv.Password = ReadPassword(STDIN_FILENO).bytes;
+    Print("\n\n");
+  }
+  if (auto status = AuthService->Login(loginEnv); !status) {
+    Print(status.error().text + "\n");
+    std::exit(1);
+  }
+  Print("Login successfully.\n");
 }
 
 }  // namespace velk::root

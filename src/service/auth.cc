@@ -2,11 +2,12 @@
 
 namespace velk {
 
-auth* AuthService = nullptr;
-
 auth* newAuth() {
   static auth instance;
   return &instance;
 }
+
+// Made before anything runs, like every service object; it holds no state.
+auth* AuthService = newAuth();
 
 }  // namespace velk

@@ -1,6 +1,9 @@
 #include "support/pty.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -86,6 +89,58 @@ bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
          cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+pid_t SpawnVelkOnPty(Pty& pty, const std::vector<std::string>& args, const std::string& home,
+                     const std::map<std::string, std::string>& env) {
+  std::map<std::string, std::string> vars = env;
+  if (const char* path = std::getenv("PATH")) vars.emplace("PATH", path);
+  vars["HOME"] = home;
+  std::vector<std::string> env_text;
+  for (const auto& [name, value] : vars) env_text.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_text{VELK_BINARY};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int slave = pty.slave();
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    // Only async-signal-safe calls until exec.
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int WaitVelk(pid_t pid, Pty& pty, std::string& shown, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    shown += pty.Drain();
+    int wstatus = 0;
+    pid_t done = waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid) {
+      shown += pty.Drain();
+      return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wstatus, 0);
+      return -1;
+    }
+    pollfd p{pty.master(), POLLIN, 0};
+    poll(&p, 1, 50);
+  }
 }
 
 }  // namespace velk::test

@@ -3,8 +3,12 @@
 
 #include <termios.h>
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace velk::test {
 
@@ -35,5 +39,15 @@ class Pty {
 };
 
 bool SameSettings(const termios& a, const termios& b);
+
+// Starts the built velk with the pty as its controlling terminal and as its
+// standard input, output and error, in a clean environment (PATH, and HOME
+// set to `home`) plus `env`.
+pid_t SpawnVelkOnPty(Pty& pty, const std::vector<std::string>& args, const std::string& home,
+                     const std::map<std::string, std::string>& env = {});
+
+// Collects what the terminal shows until the process ends (or the deadline,
+// when it is killed); returns its exit status, -1 when killed.
+int WaitVelk(pid_t pid, Pty& pty, std::string& shown, std::chrono::seconds limit = std::chrono::seconds(60));
 
 }  // namespace velk::test

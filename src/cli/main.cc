@@ -2,10 +2,13 @@
 #include <vector>
 
 #include "cli/root.h"
+#include "util/http.h"
 
 int main(int argc, char** argv) {
-  // Service layer start-up goes here, before the commands are attached
-  // (added by the change that brings the service layer).
+  // The service objects (AuthService, TrellaneService, NodeService,
+  // progressDisplay) exist from static initialisation on; the HTTP library
+  // must be set up before any thread starts.
+  velk::http::GlobalInit();
 
   velk::root::InitDownload();
   velk::root::InitLogin();

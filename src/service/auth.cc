@@ -7,7 +7,6 @@ auth* newAuth() {
   return &instance;
 }
 
-// Made before anything runs, like every service object; it holds no state.
 auth* AuthService = newAuth();
 
 }  // namespace velk

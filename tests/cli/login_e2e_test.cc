@@ -208,8 +208,9 @@ TEST(LoginCommand, TheAccountKeySetting) {
   }
 }
 
-// The password typed in a real terminal: never shown, Enter and backspace as
-// specified, the end-of-input key ignored, the settings put back.
+// The password typed in a real terminal: never shown, Enter ends it, a
+// backspace byte drops one byte, the end-of-input key is ignored, and the
+// settings are put back.
 TEST(LoginCommand, PasswordAtATerminal) {
   struct Case {
     const char* name;

@@ -12,4 +12,9 @@ namespace velk {
 // when the crypto library cannot digest at all.
 Result<std::string> Md5Str(std::string_view text);
 
+// Every character mapped to its Unicode simple lower-case form, one
+// character to one, regardless of language; a byte that is not valid UTF-8
+// becomes U+FFFD.
+std::string ToLower(std::string_view text);
+
 }  // namespace velk

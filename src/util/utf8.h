@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace velk::utf8 {
@@ -16,5 +17,12 @@ char32_t Next(std::string_view text, std::size_t& pos);
 
 // The number of code points, each invalid byte counting as one.
 std::size_t CountCodePoints(std::string_view text);
+
+}  // namespace velk::utf8
+
+namespace velk::utf8 {
+
+// Appends the UTF-8 encoding of a code point.
+void Append(std::string& out, char32_t cp);
 
 }  // namespace velk::utf8

@@ -112,6 +112,19 @@ TEST(NodeCommand, DispatchSendsOneRequestChosenByTheFlags) {
   }
 }
 
+TEST(NodeCommand, HelpRequestsDoNotRunTheHandler) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"node", "--help", "-u", "h", "-k", "k"},
+                                               std::vector<std::string>{"help", "node"}}) {
+    Peer local(test::kLocalPort);
+    AcceptAll(local);
+    auto run = RunVelk(args);
+    EXPECT_TRUE(run.out.starts_with("Norvex model management node operation\n")) << run.out;
+    EXPECT_EQ(run.out.find("register successfully."), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 0) << Join(args);
+    EXPECT_TRUE(local.Requests().empty()) << Join(args);
+  }
+}
+
 TEST(NodeCommand, HostAndKeyTravelExactlyAsTypedInTheBodyOnly) {
   Peer local(test::kLocalPort);
   AcceptAll(local);

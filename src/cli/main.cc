@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "cli/root.h"
+#include "service/auth.h"
 #include "util/http.h"
 
 int main(int argc, char** argv) {
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
   // progressDisplay) exist from static initialisation on; the HTTP library
   // must be set up before any thread starts.
   velk::http::GlobalInit();
+  velk::AuthService = velk::newAuth();
 
   velk::root::InitDownload();
   velk::root::InitLogin();

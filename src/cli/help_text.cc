@@ -18,11 +18,11 @@ std::string TrimRight(std::string s) {
   return s;
 }
 
-std::string FlagSpec(const Flag& f) {
-  std::string spec = f.shorthand != 0 ? std::string("  -") + f.shorthand + ", --" + f.name : "      --" + f.name;
-  if (f.kind == FlagKind::kText) spec += " string";
-  if (f.kind == FlagKind::kInt) spec += " int";
-  return spec;
+std::string FlagForm(const Flag& f) {
+  std::string form = f.shorthand != 0 ? std::string("  -") + f.shorthand + ", --" + f.name : "      --" + f.name;
+  if (f.kind == FlagKind::kText) form += " string";
+  if (f.kind == FlagKind::kInt) form += " int";
+  return form;
 }
 
 bool DefaultIsEmpty(const Flag& f) {
@@ -39,11 +39,11 @@ bool DefaultIsEmpty(const Flag& f) {
 std::string FlagBlock(const FlagSet& flags) {
   auto sorted = flags.Sorted();
   std::size_t width = 0;
-  for (const Flag* f : sorted) width = std::max(width, FlagSpec(*f).size());
+  for (const Flag* f : sorted) width = std::max(width, FlagForm(*f).size());
   std::string out;
   for (const Flag* f : sorted) {
-    std::string spec = FlagSpec(*f);
-    out += spec + std::string(width - spec.size() + 3, ' ') + f->usage;
+    std::string form = FlagForm(*f);
+    out += form + std::string(width - form.size() + 3, ' ') + f->usage;
     if (!DefaultIsEmpty(*f)) {
       out += " (default " + (f->kind == FlagKind::kText ? Quote(f->default_text) : f->default_text) + ")";
     }

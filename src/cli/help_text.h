@@ -8,7 +8,7 @@
 namespace velk::cli {
 
 // One line per visible flag, sorted by long name, help texts aligned three
-// blanks after the longest spec. Every line ends with a line feed.
+// blanks after the longest flag form. Every line ends with a line feed.
 std::string FlagBlock(const FlagSet& flags);
 
 // "Usage:" and the sections that apply, ending with one line feed.

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "models/node.h"
+
+namespace velk {
+
+// The integration list as an ASCII table: one column per field of
+// NodeIntegrateInfo, titled by its key; booleans as true/false.
+std::string RenderNodeTable(const std::vector<NodeIntegrateInfo>& list);
+
+}  // namespace velk

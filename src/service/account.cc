@@ -1,0 +1,67 @@
+#include "service/auth.h"
+#include "util/account_key.h"
+#include "util/crypto.h"
+#include "util/envelope.h"
+#include "util/http.h"
+#include "util/local_url.h"
+#include "util/status_phrase.h"
+
+namespace velk {
+namespace {
+
+constexpr std::string_view kAccountPath = "/api/v1/trellane/account";
+
+}  // namespace
+
+Status auth::WriteAccount(LoginEnv env) const {
+  auto key = AccountKey();
+  if (!key) return Fail(key.error());
+  auto account = AesEncryptCBC(env.Account, *key);
+  if (!account) return Fail(account.error());
+  auto password = AesEncryptCBC(env.Password, *key);
+  if (!password) return Fail(password.error());
+  env.Account = std::move(*account);
+  env.Password = std::move(*password);
+
+  auto reply = http::Send({.method = "POST",
+                           .url = LocalUrl(kAccountPath),
+                           .headers = {{"Content-Type", "application/json"}},
+                           .body = json::Encode(env),
+                           .body_policy = http::BodyPolicy::kNever});
+  if (!reply) return Fail(reply.error());
+  if (reply->head.status != 200) return Fail(AuthStatusError(reply->head.status));
+  return {};
+}
+
+Result<LoginEnv> auth::ReadAccount() const {
+  // The key is checked first so that a bad setting sends nothing.
+  auto key = AccountKey();
+  if (!key) return Fail(key.error());
+  auto reply = http::Send({.method = "GET", .url = LocalUrl(kAccountPath)});
+  if (!reply) return Fail(reply.error());
+  if (reply->head.status != 200) return Fail(AuthStatusError(reply->head.status));
+  if (reply->body_error) return Fail(*reply->body_error);
+  auto envelope = ReadEnvelope(reply->body);
+  if (!envelope) return Fail(envelope.error());
+  if (envelope->Code != 200) return Fail(envelope->Msg);
+  auto stored = DecodeData<LoginEnv>(*envelope);
+  if (!stored) return Fail(stored.error());
+
+  auto account = AesDecryptCBC(stored->Account, *key);
+  if (!account) return Fail(account.error());
+  auto password = AesDecryptCBC(stored->Password, *key);
+  if (!password) return Fail(password.error());
+  stored->Account = std::move(*account);
+  stored->Password = std::move(*password);
+  return stored;
+}
+
+Status auth::CleanAccount() const {
+  auto reply = http::Send(
+      {.method = "DELETE", .url = LocalUrl(kAccountPath), .body_policy = http::BodyPolicy::kNever});
+  if (!reply) return Fail(reply.error());
+  if (reply->head.status != 200) return Fail(AuthStatusError(reply->head.status));
+  return {};
+}
+
+}  // namespace velk

@@ -1,0 +1,57 @@
+#include "service/auth.h"
+#include "util/account_key.h"
+#include "util/envelope.h"
+#include "util/http.h"
+#include "util/local_url.h"
+#include "util/status_phrase.h"
+#include "util/str.h"
+
+namespace velk {
+
+std::expected<TokenInfo, auth::LoginFailure> auth::doLogin(LoginEnv env, const TrellaneConf& conf) const {
+  auto unreadable = [] { return std::unexpected(LoginFailure{ErrInvalidAccount}); };
+  if (auto digest = Md5Str(env.Password)) env.Password = std::move(*digest);
+  env.ServerAddress = conf.ModelEndpoint;
+
+  auto reply = http::Send({.method = "POST",
+                           .url = RemoteUrl(conf.AuthEndpoint, "/api/v1/user/login"),
+                           .headers = {{"Content-Type", "application/json"}},
+                           .body = json::Encode(env)});
+  if (!reply) return std::unexpected(LoginFailure{ErrNetwork});
+  if (long status = reply->head.status; status != 200) {
+    return std::unexpected(LoginFailure{AuthStatusError(status), status == 401 || status == 403});
+  }
+  if (reply->body_error) return unreadable();
+  auto envelope = ReadEnvelope(reply->body);
+  if (!envelope) return unreadable();
+  if (envelope->Code != 200) {
+    return std::unexpected(LoginFailure{BilingualError<ErrMessage>(envelope->Message), true});
+  }
+  auto token = DecodeData<TokenInfo>(*envelope);
+  if (!token) return unreadable();
+  return *token;
+}
+
+Status auth::Login(LoginEnv env) const {
+  // A bad key setting would only show once the account is stored; say so
+  // before the credentials go anywhere.
+  if (auto key = AccountKey(); !key) return Fail(key.error());
+  auto token = doLogin(env, ReadEndpoint());
+  if (!token) return Fail(token.error().error);
+  return WriteAccount(std::move(env));
+}
+
+Result<TokenInfo> auth::GetToken() const {
+  // A bad key setting is the user's configuration, not a bad account.
+  if (auto key = AccountKey(); !key) return Fail(key.error());
+  auto stored = ReadAccount();
+  if (!stored) return Fail(ErrInvalidAccount);
+  auto token = doLogin(std::move(*stored), ReadEndpoint());
+  if (token) return *token;
+  // Only a refusal by the service means the stored account is bad; a network
+  // fault or a garbled reply says nothing about it, so it stays.
+  if (token.error().refused) (void)CleanAccount();
+  return Fail(token.error().error);
+}
+
+}  // namespace velk

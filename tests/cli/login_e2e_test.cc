@@ -1,0 +1,265 @@
+// The login command of the built binary: prompts, messages, exit statuses,
+// what reaches the peers, and the password entry in a real terminal.
+#include <gtest/gtest.h>
+
+#include "models/login_env.h"
+#include "support/peer.h"
+#include "support/pty.h"
+#include "support/run.h"
+#include "support/scoped_env.h"
+#include "util/account_key.h"
+#include "util/crypto.h"
+#include "util/json.h"
+#include "util/str.h"
+
+namespace velk {
+namespace {
+
+using test::Peer;
+using test::Reply;
+using test::RunVelk;
+
+constexpr const char* kAccountPath = "/api/v1/trellane/account";
+constexpr const char* kEndpointPath = "/api/v1/trellane/endpoint";
+constexpr const char* kLoginPath = "/api/v1/user/login";
+constexpr const char* kOtherKey = "Zx8Yw7Vu6Ts5Rq4P";
+const std::string kModelBase = "http://127.0.0.1:" + std::to_string(test::kModelPort);
+
+std::string BuiltInKey() {
+  test::ScopedEnv unset("VELK_ACCOUNT_KEY", std::nullopt);
+  return *AccountKey();
+}
+
+// The log-in body the remote must see for these credentials.
+std::string LoginBody(const std::string& account, const std::string& password,
+                      const std::string& server = kModelBase) {
+  return json::Encode(LoginEnv{account, *Md5Str(password), server});
+}
+
+// The account as the local service received it, deciphered.
+LoginEnv Stored(const Peer& local, const std::string& key = BuiltInKey()) {
+  auto posts = local.Requests("POST", kAccountPath);
+  EXPECT_EQ(posts.size(), 1u);
+  if (posts.empty()) return {};
+  EXPECT_EQ(posts[0].Header("Content-Type"), "application/json");
+  auto stored = json::Decode<LoginEnv>(posts[0].body);
+  EXPECT_TRUE(stored) << posts[0].body;
+  auto account = AesDecryptCBC(stored->Account, key);
+  auto password = AesDecryptCBC(stored->Password, key);
+  EXPECT_TRUE(account && password) << posts[0].body;
+  return {account.value_or("?"), password.value_or("?"), stored->ServerAddress};
+}
+
+// A local service that keeps accounts and a remote that grants every log-in.
+struct Peers {
+  Peer local{test::kLocalPort};
+  Peer remote{test::kAuthPort};
+  Peers() {
+    local.On("POST", kAccountPath, Reply::Json(""));
+    remote.On("POST", kLoginPath, Reply::Envelope(200, R"({"access_token":"t"})"));
+  }
+};
+
+TEST(LoginCommand, FlagsOnlyNoPrompt) {
+  Peers peers;
+  auto got = RunVelk({"login", "-u", "user123", "-p", "word579"});
+  EXPECT_EQ(got.out, "Login successfully.\n");
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.status, 0);
+  auto login = peers.remote.Requests();
+  ASSERT_EQ(login.size(), 1u);
+  EXPECT_EQ(login[0].body, R"({"account":"user123","password":"9395ac2a1dc9f4a2e4d810a2fba5b883","server_address":")" +
+                               kModelBase + R"("})");
+  LoginEnv stored = Stored(peers.local);
+  EXPECT_EQ(stored.Account, "user123");
+  EXPECT_EQ(stored.Password, "word579");
+  EXPECT_EQ(stored.ServerAddress, "");
+}
+
+TEST(LoginCommand, TheServerAddressIsTheModelEndpointInUse) {
+  Peers peers;
+  peers.local.On("GET", kEndpointPath,
+                 Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://m.test"})"));
+  auto got = RunVelk({"login", "-u", "u", "-p", "p"});
+  EXPECT_EQ(got.out, "Login successfully.\n");
+  EXPECT_EQ(peers.remote.Requests().at(0).body, LoginBody("u", "p", "http://m.test"));
+}
+
+TEST(LoginCommand, PromptsForWhatTheFlagsLeaveEmpty) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+    std::string account;
+    std::string password;
+  };
+  const std::string user = "Enter your username: ";
+  const std::string pass = "Enter your password: \n\n";
+  const std::string ok = "Login successfully.\n";
+  for (const Case& c : std::vector<Case>{
+           {"password flag, name from a pipe", {"login", "-p", "pw"}, "  user123  \r\nsecond\n", user + ok, "user123",
+            "pw"},
+           {"both prompts, no terminal", {"login"}, "user\n", user + pass + ok, "user", ""},
+           {"user flag, password from no terminal", {"login", "-u", "u"}, "ignored\n", pass + ok, "u", ""},
+           {"input already at its end", {"login", "-p", "pw"}, "", user + ok, "", "pw"},
+           {"a last line without line feed", {"login", "-p", "pw"}, "\tname", user + ok, "name", "pw"},
+           {"unicode white space trimmed", {"login", "-p", "pw"}, "\xC2\xA0n a\xE3\x80\x80\n", user + ok, "n a", "pw"},
+           {"flag values unchanged", {"login", "-u", " u ", "-p", " p "}, "", ok, " u ", " p "},
+           {"empty flag values prompt", {"login", "-u", "", "-p", ""}, "x\n", user + pass + ok, "x", ""},
+           {"positional words ignored", {"login", "extra", "-u", "u", "-p", "p", "more"}, "", ok, "u", "p"},
+       }) {
+    Peers peers;
+    test::RunOptions options;
+    options.stdin_data = c.input;
+    auto got = RunVelk(c.args, options);
+    EXPECT_EQ(got.out, c.out) << c.name;
+    EXPECT_EQ(got.err, "") << c.name;
+    EXPECT_EQ(got.status, 0) << c.name;
+    ASSERT_EQ(peers.remote.Requests().size(), 1u) << c.name;
+    EXPECT_EQ(peers.remote.Requests()[0].body, LoginBody(c.account, c.password)) << c.name;
+    LoginEnv stored = Stored(peers.local);
+    EXPECT_EQ(stored.Account, c.account) << c.name;
+    EXPECT_EQ(stored.Password, c.password) << c.name;
+  }
+}
+
+TEST(LoginCommand, ALongUserName) {
+  Peers peers;
+  std::string name(10000, 'n');
+  test::RunOptions options;
+  options.stdin_data = name + "\nrest";
+  auto got = RunVelk({"login", "-p", "pw"}, options);
+  EXPECT_EQ(got.out, "Enter your username: Login successfully.\n");
+  EXPECT_EQ(Stored(peers.local).Account, name);
+}
+
+TEST(LoginCommand, FailuresArePrintedWithStatus1) {
+  struct Case {
+    const char* name;
+    Reply remote;
+    std::string out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"remote 404", Reply::Json("{}", 404), "Authentication server is not found\n"},
+           {"refusal in en", Reply::Json(R"({"code":401,"message":"{\"zh\":\"x\",\"en\":\"Wrong password\"}"})"),
+            "Wrong password\n"},
+           {"refusal as plain text", Reply::Json(R"({"code":401,"message":"Login failed"})"), "Login failed\n"},
+           {"refusal without message", Reply::Json(R"({"code":401})"), "\n"},
+           {"status 200, not JSON", Reply::Json("<html>"), "Invalid account, please login\n"},
+       }) {
+    Peers peers;
+    peers.remote.On("POST", kLoginPath, c.remote);
+    auto got = RunVelk({"login", "-u", "u", "-p", "p"});
+    EXPECT_EQ(got.out, c.out) << c.name;
+    EXPECT_EQ(got.err, "") << c.name;
+    EXPECT_EQ(got.status, 1) << c.name;
+    EXPECT_TRUE(peers.local.Requests("POST", kAccountPath).empty()) << c.name;  // nothing stored
+  }
+}
+
+TEST(LoginCommand, NoRemoteIsANetworkFailure) {
+  Peer local(test::kLocalPort);
+  auto got = RunVelk({"login", "-u", "u", "-p", "p"});
+  EXPECT_EQ(got.out, "Please check your network connection or configured domain name\n");
+  EXPECT_EQ(got.status, 1);
+  EXPECT_TRUE(local.Requests("POST", kAccountPath).empty());
+}
+
+TEST(LoginCommand, AGrantedLogInWhoseStoreFails) {
+  Peers peers;
+  peers.local.On("POST", kAccountPath, Reply::Json("", 500));
+  auto got = RunVelk({"login", "-u", "u", "-p", "p"});
+  EXPECT_EQ(got.out, "Authentication server is internal server error\n");
+  EXPECT_EQ(got.status, 1);
+}
+
+TEST(LoginCommand, NoLocalServiceIsTheStoresTransportError) {
+  Peer remote(test::kAuthPort);
+  remote.On("POST", kLoginPath, Reply::Envelope(200, R"({"access_token":"t"})"));
+  auto got = RunVelk({"login", "-u", "u", "-p", "p"});
+  EXPECT_TRUE(got.out.starts_with("Post \"http://127.0.0.1:50511/api/v1/trellane/account\": ")) << got.out;
+  EXPECT_TRUE(got.out.ends_with("\n"));
+  EXPECT_EQ(std::count(got.out.begin(), got.out.end(), '\n'), 1);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(remote.Requests().size(), 1u);  // the log-in itself was granted
+}
+
+TEST(LoginCommand, TheAccountKeySetting) {
+  {
+    Peers peers;
+    test::RunOptions options;
+    options.env["VELK_ACCOUNT_KEY"] = kOtherKey;
+    auto got = RunVelk({"login", "-u", "user", "-p", "pw"}, options);
+    EXPECT_EQ(got.out, "Login successfully.\n");
+    LoginEnv stored = Stored(peers.local, kOtherKey);
+    EXPECT_EQ(stored.Account, "user");
+    EXPECT_EQ(stored.Password, "pw");
+  }
+  {
+    Peers peers;
+    test::RunOptions options;
+    options.env["VELK_ACCOUNT_KEY"] = "not 16 letters";
+    auto got = RunVelk({"login", "-u", "user", "-p", "pw"}, options);
+    EXPECT_EQ(got.out, "VELK_ACCOUNT_KEY must be 16 letters and digits\n");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_TRUE(peers.local.Requests().empty());
+    EXPECT_TRUE(peers.remote.Requests().empty());
+  }
+}
+
+// The password typed in a real terminal: never shown, Enter ends it, a
+// backspace byte drops one byte, the end-of-input key is ignored, and the
+// settings are put back.
+TEST(LoginCommand, PasswordAtATerminal) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string password;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"enter as carriage return", "word579\r", "word579"},
+           {"carriage return and line feed", "word579\r\n", "word579"},
+           {"line feed", "word579\n", "word579"},
+           {"backspace byte", "word5x\b79\r", "word579"},
+           {"end-of-input key does not end it", "\x04wo\x04rd579\r", "word579"},
+           {"blanks kept", " pw \r", " pw "},
+       }) {
+    Peers peers;
+    test::TempDir home;
+    test::Pty pty;
+    termios before = pty.Settings();
+    pid_t pid = test::SpawnVelkOnPty(pty, {"login", "-u", "user123"}, home.path());
+    std::string shown = pty.ReadUntil("Enter your password: ");
+    ASSERT_TRUE(pty.WaitEchoOff()) << c.name;
+    pty.Type(c.keys);
+    int status = test::WaitVelk(pid, pty, shown);
+    EXPECT_EQ(status, 0) << c.name;
+    EXPECT_EQ(shown, "Enter your password: \r\n\r\nLogin successfully.\r\n") << c.name;
+    ASSERT_EQ(peers.remote.Requests().size(), 1u) << c.name;
+    EXPECT_EQ(peers.remote.Requests()[0].body, LoginBody("user123", c.password)) << c.name;
+    EXPECT_EQ(Stored(peers.local).Password, c.password) << c.name;
+    EXPECT_TRUE(test::SameSettings(before, pty.Settings())) << c.name;
+  }
+}
+
+TEST(LoginCommand, BothPromptsAtATerminal) {
+  Peers peers;
+  test::TempDir home;
+  test::Pty pty;
+  termios before = pty.Settings();
+  pid_t pid = test::SpawnVelkOnPty(pty, {"login"}, home.path());
+  std::string shown = pty.ReadUntil("Enter your username: ");
+  pty.Type("  user123 \r");
+  shown += pty.ReadUntil("Enter your password: ");
+  ASSERT_TRUE(pty.WaitEchoOff());
+  pty.Type("secret\r");
+  EXPECT_EQ(test::WaitVelk(pid, pty, shown), 0);
+  // The name is echoed by the terminal; nothing of the password is.
+  EXPECT_EQ(shown, "Enter your username:   user123 \r\nEnter your password: \r\n\r\nLogin successfully.\r\n");
+  EXPECT_EQ(peers.remote.Requests().at(0).body, LoginBody("user123", "secret"));
+  EXPECT_TRUE(test::SameSettings(before, pty.Settings()));
+}
+
+}  // namespace
+}  // namespace velk

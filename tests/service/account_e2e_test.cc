@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include "service/auth.h"
+#include "support/peer.h"
+#include "support/scoped_env.h"
+#include "util/account_key.h"
+#include "util/crypto.h"
+#include "util/json.h"
+
+namespace velk {
+namespace {
+
+using test::Peer;
+using test::Reply;
+
+constexpr const char* kPath = "/api/v1/trellane/account";
+constexpr const char* kOtherKey = "Zx8Yw7Vu6Ts5Rq4P";
+
+std::string BuiltInKey() {
+  test::ScopedEnv unset("VELK_ACCOUNT_KEY", std::nullopt);
+  return *AccountKey();
+}
+
+std::string Encipher(const std::string& plain, const std::string& key) { return *AesEncryptCBC(plain, key); }
+
+// The "data" of a stored account, as the local service hands it back.
+std::string StoredData(const std::string& account, const std::string& password, const std::string& server,
+                       const std::string& key) {
+  return json::Encode(LoginEnv{Encipher(account, key), Encipher(password, key), server});
+}
+
+TEST(WriteAccount, PostsBothFieldsEncipheredAndTheAddressUnchanged) {
+  for (const LoginEnv& env : std::vector<LoginEnv>{
+           {"user123", "word579", ""},
+           {"", "", ""},
+           {" name with blanks ", "pässwörd \"<&>\"", "http://kept"},
+       }) {
+    Peer local(test::kLocalPort);
+    local.On("POST", kPath, Reply::Json("ignored body"));
+    ASSERT_TRUE(newAuth()->WriteAccount(env)) << env.Account;
+    auto seen = local.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].path, kPath);
+    EXPECT_EQ(seen[0].Header("Content-Type"), "application/json");
+    std::string key = BuiltInKey();
+    // Keys in order, every key present, nothing between the tokens.
+    EXPECT_EQ(seen[0].body, "{\"account\":\"" + Encipher(env.Account, key) + "\",\"password\":\"" +
+                                Encipher(env.Password, key) + "\",\"server_address\":\"" +
+                                env.ServerAddress + "\"}");
+    auto stored = json::Decode<LoginEnv>(seen[0].body);
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->Account, env.Account);
+    EXPECT_EQ(*AesDecryptCBC(stored->Account, key), env.Account);
+    EXPECT_EQ(*AesDecryptCBC(stored->Password, key), env.Password);
+    EXPECT_EQ(stored->ServerAddress, env.ServerAddress);
+    if (env.Account.empty()) {
+      EXPECT_EQ(stored->Account.size(), 24u);  // one whole block
+    }
+  }
+}
+
+TEST(WriteAccount, OnlyStatus200CountsAsStored) {
+  struct Case {
+    int status;
+    std::string want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {201, "Authentication server is created"},
+           {204, "Authentication server is no content"},
+           {500, "Authentication server is internal server error"},
+           {599, "Authentication server is "},
+       }) {
+    Peer local(test::kLocalPort);
+    local.On("POST", kPath, Reply::Json("{\"code\":200}", c.status));
+    auto status = newAuth()->WriteAccount({"u", "p", ""});
+    ASSERT_FALSE(status) << c.status;
+    EXPECT_EQ(status.error().text, c.want);
+  }
+}
+
+TEST(WriteAccount, NothingListeningGivesTheTransportError) {
+  auto status = newAuth()->WriteAccount({"u", "p", ""});
+  ASSERT_FALSE(status);
+  EXPECT_TRUE(status.error().text.starts_with("Post \"http://127.0.0.1:50511/api/v1/trellane/account\": "))
+      << status.error().text;
+}
+
+TEST(AccountKeySetting, AValidKeyEnciphersTheStoredForm) {
+  test::ScopedEnv key("VELK_ACCOUNT_KEY", kOtherKey);
+  Peer local(test::kLocalPort);
+  local.On("POST", kPath, Reply::Json(""));
+  ASSERT_TRUE(newAuth()->WriteAccount({"user", "pw", ""}));
+  auto stored = json::Decode<LoginEnv>(local.Requests().at(0).body);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(*AesDecryptCBC(stored->Account, kOtherKey), "user");
+  EXPECT_EQ(*AesDecryptCBC(stored->Password, kOtherKey), "pw");
+  EXPECT_NE(stored->Account, Encipher("user", BuiltInKey()));
+
+  local.On("GET", kPath, Reply::Envelope(200, StoredData("user", "pw", "", kOtherKey)));
+  auto read = newAuth()->ReadAccount();
+  ASSERT_TRUE(read) << read.error().text;
+  EXPECT_EQ(read->Account, "user");
+  EXPECT_EQ(read->Password, "pw");
+}
+
+TEST(AccountKeySetting, AnInvalidKeySendsNothing) {
+  for (const char* bad : {"short", "0123456789abcdef0", "0123456789abcde!"}) {
+    test::ScopedEnv key("VELK_ACCOUNT_KEY", bad);
+    Peer local(test::kLocalPort);
+    local.On("POST", kPath, Reply::Json(""));
+    local.On("GET", kPath, Reply::Envelope(200, StoredData("u", "p", "", BuiltInKey())));
+    auto written = newAuth()->WriteAccount({"u", "p", ""});
+    ASSERT_FALSE(written) << bad;
+    EXPECT_EQ(written.error().text, "VELK_ACCOUNT_KEY must be 16 letters and digits");
+    auto read = newAuth()->ReadAccount();
+    ASSERT_FALSE(read) << bad;
+    EXPECT_EQ(read.error().text, "VELK_ACCOUNT_KEY must be 16 letters and digits");
+    EXPECT_TRUE(local.Requests().empty()) << bad;
+  }
+}
+
+TEST(ReadAccount, GivesBackWhatWasWritten) {
+  Peer local(test::kLocalPort);
+  std::string stored;
+  local.On("POST", kPath, [&](const test::SeenRequest& r) {
+    stored = r.body;
+    return Reply::Json("");
+  });
+  ASSERT_TRUE(newAuth()->WriteAccount({"ünïcode user", "  pw  ", "http://addr"}));
+  local.On("GET", kPath, Reply::Envelope(200, stored));
+  auto read = newAuth()->ReadAccount();
+  ASSERT_TRUE(read) << read.error().text;
+  EXPECT_EQ(read->Account, "ünïcode user");
+  EXPECT_EQ(read->Password, "  pw  ");
+  EXPECT_EQ(read->ServerAddress, "http://addr");
+  auto seen = local.Requests("GET", kPath);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].body, "");
+}
+
+TEST(ReadAccount, KeysMatchWithoutRegardToCase) {
+  std::string key = BuiltInKey();
+  Peer local(test::kLocalPort);
+  local.On("GET", kPath,
+           Reply::Envelope(200, "{\"ACCOUNT\":\"" + Encipher("u", key) + "\",\"Password\":\"" + Encipher("p", key) +
+                                    "\",\"other\":1}"));
+  auto read = newAuth()->ReadAccount();
+  ASSERT_TRUE(read) << read.error().text;
+  EXPECT_EQ(read->Account, "u");
+  EXPECT_EQ(read->Password, "p");
+}
+
+TEST(ReadAccount, Failures) {
+  std::string key = BuiltInKey();
+  std::string good = Encipher("u", key);
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::optional<std::string> want;  // none: any error
+  };
+  for (const Case& c : std::vector<Case>{
+           {"401", Reply::Json("{}", 401), "Authentication server is unauthorized"},
+           {"no phrase", Reply::Json("{}", 599), "Authentication server is "},
+           {"refusal with plain msg", Reply::Envelope(404, "", "no account"), "no account"},
+           {"refusal msg kept whole",
+            Reply::Json(R"({"code":500,"msg":"{\"zh\":\"x\",\"en\":\"y\"}","message":"not this"})"),
+            R"({"zh":"x","en":"y"})"},
+           {"refusal without msg", Reply::Json(R"({"code":1})"), ""},
+           {"not json", Reply::Json("not json"), {}},
+           {"data of the wrong kind", Reply::Envelope(200, "[]"), {}},
+           {"data absent", Reply::Envelope(200), {}},
+           {"account not base64", Reply::Envelope(200, R"({"account":"*","password":")" + good + "\"}"), {}},
+           {"password not base64", Reply::Envelope(200, R"({"account":")" + good + R"(","password":"!"})"), {}},
+       }) {
+    Peer local(test::kLocalPort);
+    local.On("GET", kPath, c.reply);
+    auto read = newAuth()->ReadAccount();
+    ASSERT_FALSE(read) << c.name;
+    if (c.want) {
+      EXPECT_EQ(read.error().text, *c.want) << c.name;
+    }
+  }
+}
+
+TEST(ReadAccount, NothingListeningGivesTheTransportError) {
+  auto read = newAuth()->ReadAccount();
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(read.error().text.starts_with("Get \"http://127.0.0.1:50511/api/v1/trellane/account\": "))
+      << read.error().text;
+}
+
+TEST(CleanAccount, SendsABareDeleteAndJudgesOnlyTheStatus) {
+  struct Case {
+    int status;
+    std::string want;  // empty: success
+  };
+  for (const Case& c : std::vector<Case>{{200, ""}, {404, "Authentication server is not found"}}) {
+    Peer local(test::kLocalPort);
+    local.On("DELETE", kPath, Reply::Json("not even json", c.status));
+    auto status = newAuth()->CleanAccount();
+    EXPECT_EQ(status ? "" : status.error().text, c.want);
+    auto seen = local.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "DELETE");
+    EXPECT_EQ(seen[0].path, kPath);
+    EXPECT_EQ(seen[0].body, "");
+    EXPECT_FALSE(seen[0].HasHeader("Content-Type"));
+  }
+  auto status = newAuth()->CleanAccount();
+  ASSERT_FALSE(status);
+  EXPECT_TRUE(status.error().text.starts_with("Delete \"http://127.0.0.1:50511/api/v1/trellane/account\": "));
+}
+
+}  // namespace
+}  // namespace velk

@@ -1,0 +1,69 @@
+// The command tree of velk on arbitrary command lines: the input split on
+// NUL bytes gives the words after the program's name. The tree is the real
+// one (its commands, flags and the parser's own help and completion
+// commands), but the four commands' handlers are replaced by ones that do
+// nothing, so no run touches the network or ends the process; the parser
+// returns its outcome instead of exiting.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/execute.h"
+#include "cli/root.h"
+
+namespace {
+
+std::FILE* sink = nullptr;
+
+void Quiet(velk::cli::Command& cmd) {
+  for (velk::cli::Command* child : cmd.Commands()) {
+    if (child->run) child->run = [](velk::cli::Command&, const std::vector<std::string>&) {};
+    Quiet(*child);
+  }
+}
+
+// Puts every flag back to its default, so each input runs on a fresh tree.
+void Reset(velk::cli::Command& cmd) {
+  cmd.called_as.clear();
+  for (const velk::cli::Flag& flag : cmd.flags.all()) {
+    velk::cli::Flag& f = *cmd.flags.Lookup(flag.name);
+    f.changed = false;
+    if (f.text) *f.text = f.default_text;
+    if (f.integer) *f.integer = std::strtoll(f.default_text.c_str(), nullptr, 10);
+    if (f.boolean) *f.boolean = f.default_text == "true";
+  }
+  for (velk::cli::Command* child : cmd.Commands()) Reset(*child);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sink = std::fopen("/dev/null", "w");
+  velk::root::InitDownload();
+  velk::root::InitLogin();
+  velk::root::InitNode();
+  velk::root::InitModels();
+  Quiet(velk::root::rootCmd);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> args;
+  if (!text.empty()) {
+    for (std::size_t start = 0;;) {
+      std::size_t end = text.find('\0', start);
+      args.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
+  }
+  Reset(velk::root::rootCmd);
+  (void)velk::cli::Run(velk::root::rootCmd, args, {sink, sink});
+  return 0;
+}

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/emulator.h"
 #include "support/run.h"
 
 namespace velk {
@@ -23,7 +24,7 @@ ShellResult RunShell(const std::string& shell, const std::string& script) {
   test::TempDir dir;
   const std::string script_path = dir.path() + "/script";
   std::ofstream(script_path) << script;
-  const std::string bin_dir = std::filesystem::path(VELK_BINARY).parent_path().string();
+  const std::string bin_dir = test::PathDirFor(VELK_BINARY, dir.path() + "/bin");
   const std::string command = "env HOME='" + dir.path() + "' XDG_CONFIG_HOME='" + dir.path() +
                               "/config' XDG_DATA_HOME='" + dir.path() + "/data' PATH='" + bin_dir +
                               "':\"$PATH\" " + shell + " '" + script_path + "' >'" + dir.path() + "/out' 2>'" +

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/emulator.h"
+
 namespace velk::test {
 
 Pty::Pty() {
@@ -101,7 +103,7 @@ pid_t SpawnVelkOnPty(Pty& pty, const std::vector<std::string>& args, const std::
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argv_text{VELK_BINARY};
+  std::vector<std::string> argv_text = CommandFor(VELK_BINARY);
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/emulator.h"
+
 extern char** environ;
 
 namespace velk::test {
@@ -38,7 +40,7 @@ RunResult RunVelk(const std::vector<std::string>& args, const RunOptions& option
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> argv_text{VELK_BINARY};
+  std::vector<std::string> argv_text = CommandFor(VELK_BINARY);
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Cross-builds velk and its tests for AArch64 Linux and runs the whole suite
+# under qemu user-mode emulation. The test binaries go through the emulator
+# by CMake's cross-compiling emulator; the programs they spawn (velk, and
+# velk again through a shell's PATH) by VELK_TEST_EMULATOR (see
+# tests/support/emulator.h), so the kernel's binfmt_misc is not needed.
+# Usage: scripts/cross_test.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build-aarch64}
+
+SUDO=""
+[[ $(id -u) -eq 0 ]] || SUDO="sudo"
+
+# The native tools (CMake, Ninja, shells for the completion tests, ...).
+scripts/setup.sh
+
+packages=(
+  crossbuild-essential-arm64 qemu-user-static file
+  libcurl4-openssl-dev:arm64 libssl-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+  libcpp-httplib-dev:arm64 zlib1g-dev:arm64 libbrotli-dev:arm64
+)
+dpkg --print-foreign-architectures | grep -qx arm64 || $SUDO dpkg --add-architecture arm64
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+nice scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake"
+
+kind=$(file -L "$dir/src/velk")
+if [[ $kind != *"ARM aarch64"* ]]; then
+  echo "cross_test: $dir/src/velk is not an AArch64 program: $kind" >&2
+  exit 1
+fi
+
+VELK_TEST_EMULATOR=$(command -v qemu-aarch64-static)
+export VELK_TEST_EMULATOR
+echo "AArch64 test suite under $VELK_TEST_EMULATOR:"
+run_tests="ctest --test-dir '$dir' --output-on-failure -j $(nproc)"
+# A private network namespace keeps the fixed test ports apart from any
+# other build on this machine.
+if unshare --net true 2>/dev/null; then
+  unshare --net sh -c "ip link set lo up && $run_tests"
+else
+  sh -c "$run_tests"
+fi

@@ -1,7 +1,7 @@
 #include "service/trellane.h"
 
 #include "service/auth.h"
-#include "util/envelope.h"
+#include "service/catalogue_reply.h"
 #include "util/http.h"
 #include "util/local_url.h"
 
@@ -28,9 +28,7 @@ Result<ModelPage> trellane::ModelList(const std::string& modelName) const {
   if (!reply) return Fail(ErrNetwork);
   if (reply->head.status != 200 || reply->body_error) return Fail(ErrModelList);
 
-  auto envelope = ReadEnvelope(reply->body);
-  if (!envelope) return Fail(envelope.error());
-  return DecodeData<ModelPage>(*envelope);
+  return ReadModelPage(reply->body);
 }
 
 }  // namespace velk

@@ -125,6 +125,40 @@ std::string_view KindName(const Value& v) {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+Error ParseFailure(const nlohmann::json::exception& e) {
+  std::string what = e.what();
+  if (auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos) {
+    what.erase(0, close + 2);
+  }
+  return Error{"invalid JSON: " + what};
+}
+
+// Passes every event on and keeps the parser's own failure.
+class Forward final : public nlohmann::json_sax<Value> {
+ public:
+  explicit Forward(nlohmann::json_sax<Value>& inner) : inner_(inner) {}
+  bool null() override { return inner_.null(); }
+  bool boolean(bool v) override { return inner_.boolean(v); }
+  bool number_integer(number_integer_t v) override { return inner_.number_integer(v); }
+  bool number_unsigned(number_unsigned_t v) override { return inner_.number_unsigned(v); }
+  bool number_float(number_float_t v, const string_t& s) override { return inner_.number_float(v, s); }
+  bool string(string_t& v) override { return inner_.string(v); }
+  bool binary(binary_t& v) override { return inner_.binary(v); }
+  bool start_object(std::size_t n) override { return inner_.start_object(n); }
+  bool key(string_t& v) override { return inner_.key(v); }
+  bool end_object() override { return inner_.end_object(); }
+  bool start_array(std::size_t n) override { return inner_.start_array(n); }
+  bool end_array() override { return inner_.end_array(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    error = ParseFailure(e);
+    return false;
+  }
+  std::optional<Error> error;
+
+ private:
+  nlohmann::json_sax<Value>& inner_;
+};
+
 }  // namespace
 
 Result<Value> Parse(std::string_view text) {
@@ -133,12 +167,20 @@ Result<Value> Parse(std::string_view text) {
   try {
     return Value::parse(text);
   } catch (const nlohmann::json::exception& e) {
-    std::string what = e.what();
-    if (auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos) {
-      what.erase(0, close + 2);
-    }
-    return Fail("invalid JSON: " + what);
+    return Fail(ParseFailure(e));
   }
+}
+
+Status ParseEvents(std::string_view text, nlohmann::json_sax<Value>& sax) {
+  std::string sanitized;
+  if (Sanitize(text, sanitized)) text = sanitized;
+  Forward forward(sax);
+  try {
+    if (Value::sax_parse(text, &forward)) return {};
+  } catch (const nlohmann::json::exception& e) {
+    return Fail(ParseFailure(e));
+  }
+  return Fail(forward.error.value_or(Error{"invalid JSON"}));
 }
 
 void AppendQuoted(std::string& out, std::string_view text) {

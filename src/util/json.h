@@ -42,6 +42,10 @@ concept Record = requires { T::kFields; };
 // surrogate escapes inside texts read as U+FFFD.
 Result<Value> Parse(std::string_view text);
 
+// Reads text by the same rules as Parse but hands each value to sax as it
+// is read instead of building one value; fails with the error Parse gives.
+Status ParseEvents(std::string_view text, nlohmann::json_sax<Value>& sax);
+
 // Appends text as a JSON string literal.
 void AppendQuoted(std::string& out, std::string_view text);
 

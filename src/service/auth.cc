@@ -2,11 +2,11 @@
 
 namespace velk {
 
-auth* AuthService = nullptr;
-
 auth* newAuth() {
   static auth instance;
   return &instance;
 }
+
+auth* AuthService = newAuth();
 
 }  // namespace velk

@@ -1,0 +1,13 @@
+// The download request that the get command hands to the catalogue and
+// download service. It never travels as JSON.
+#pragma once
+
+#include <string>
+
+namespace velk {
+
+struct DownloadOptions {
+  std::string Model, Precision, Chipset, Backend, LocalDir;
+};
+
+}  // namespace velk

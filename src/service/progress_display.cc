@@ -1,0 +1,127 @@
+#include "service/progress_display.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "service/progress_text.h"
+#include "util/display_width.h"
+
+namespace velk::progress {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kMeasureWidthEvery = 100ms;
+constexpr auto kMarkerStepAtMost = 125ms;
+
+std::string LineOf(const TrackerSnapshot& t, Clock::time_point now, int barLength, int markerPosition) {
+  const std::string message = CleanMessage(t.message);
+  const auto elapsed = std::max(now - t.start, Clock::duration::zero());
+  if (t.state == TrackerState::running) {
+    return RunningLine(message, t.value, t.total, elapsed, barLength, markerPosition);
+  }
+  return FinalLine(message, t.state == TrackerState::failed, t.value,
+                   std::max(t.stop - t.start, Clock::duration::zero()), elapsed);
+}
+
+}  // namespace
+
+std::optional<int> TerminalWidth(std::FILE* out) {
+  const int fd = fileno(out);
+  if (fd < 0 || !isatty(fd)) return std::nullopt;
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+  return size.ws_col;
+}
+
+ProgressDisplay::ProgressDisplay(DisplaySettings settings, std::FILE* out)
+    : settings_(std::move(settings)), out_(out) {}
+
+void ProgressDisplay::AppendTracker(std::shared_ptr<Tracker> tracker) {
+  tracker->Start(Clock::now());
+  std::lock_guard lock(mu_);
+  trackers_.push_back(std::move(tracker));
+}
+
+void ProgressDisplay::Stop() {
+  std::lock_guard lock(mu_);
+  stopRequested_ = true;
+  wake_.notify_all();
+}
+
+std::optional<int> ProgressDisplay::MeasureWidth() const {
+  return settings_.width ? settings_.width() : TerminalWidth(out_);
+}
+
+void ProgressDisplay::Render() {
+  {
+    std::lock_guard lock(mu_);
+    if (phase_ != Phase::idle) return;
+    if (stopRequested_) {
+      phase_ = Phase::stopped;
+      return;
+    }
+    phase_ = Phase::rendering;
+  }
+  width_ = MeasureWidth();
+  widthMeasured_ = Clock::now();
+
+  auto next = Clock::now() + settings_.redrawEvery;
+  for (;;) {
+    bool stopping = false;
+    {
+      std::unique_lock lock(mu_);
+      wake_.wait_until(lock, next, [&] { return stopRequested_; });
+      stopping = stopRequested_;
+    }
+    const bool finished = Redraw();
+    if (stopping || (settings_.autoStop && finished)) break;
+    // Counted from the redraw itself, so redraws never bunch up after a delay.
+    next = Clock::now() + settings_.redrawEvery;
+  }
+  std::lock_guard lock(mu_);
+  phase_ = Phase::stopped;
+}
+
+bool ProgressDisplay::Redraw() {
+  std::vector<TrackerSnapshot> snapshots;
+  {
+    std::lock_guard lock(mu_);
+    snapshots.reserve(trackers_.size());
+    for (const auto& t : trackers_) snapshots.push_back(t->Snapshot());
+  }
+  if (snapshots.empty()) return false;
+
+  const auto now = Clock::now();
+  if (now - widthMeasured_ >= kMeasureWidthEvery) {
+    width_ = MeasureWidth();
+    widthMeasured_ = now;
+  }
+  markers_.resize(snapshots.size());
+
+  std::string frame;
+  for (std::size_t i = 0; i < linesDrawn_; ++i) frame += "\x1b[A\x1b[K";
+  bool finished = true;
+  for (std::size_t i = 0; i < snapshots.size(); ++i) {
+    Marker& m = markers_[i];
+    if (!m.lastStep) {
+      m.lastStep = now;
+    } else if (now - *m.lastStep >= kMarkerStepAtMost) {
+      ++m.step;
+      m.lastStep = now;
+    }
+    const int position = BouncePosition(m.step, settings_.barLength - 2);
+    std::string line = LineOf(snapshots[i], now, settings_.barLength, position);
+    if (width_) line = CutToWidth(line, *width_);
+    frame += line + "\n";
+    if (snapshots[i].state == TrackerState::running) finished = false;
+  }
+  linesDrawn_ = snapshots.size();
+  std::fwrite(frame.data(), 1, frame.size(), out_);
+  std::fflush(out_);
+  return finished;
+}
+
+}  // namespace velk::progress

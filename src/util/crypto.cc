@@ -1,0 +1,96 @@
+#include "util/crypto.h"
+
+#include <openssl/evp.h>
+
+#include <limits>
+#include <memory>
+
+#include "util/base64.h"
+
+namespace velk {
+namespace {
+
+constexpr int kBlockSize = 16;
+
+struct CtxFree {
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+
+Result<const EVP_CIPHER*> CipherFor(std::string_view key) {
+  switch (key.size()) {
+    case 16: return EVP_aes_128_cbc();
+    case 24: return EVP_aes_192_cbc();
+    case 32: return EVP_aes_256_cbc();
+    default: return Fail("crypto/aes: invalid key size " + std::to_string(key.size()));
+  }
+}
+
+// Runs the whole input through CBC without OpenSSL's padding; the input is
+// whole blocks, so the output has the same length.
+Result<std::string> RunCbc(std::string_view input, std::string_view key, bool encrypt) {
+  auto cipher = CipherFor(key);
+  if (!cipher) return Fail(cipher.error());
+  if (input.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - kBlockSize)) {
+    return Fail("crypto/aes: value too long");
+  }
+  CtxPtr ctx(EVP_CIPHER_CTX_new());
+  if (!ctx) return Fail("crypto/aes: cannot allocate cipher context");
+  const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+  if (EVP_CipherInit_ex(ctx.get(), *cipher, nullptr, k, k, encrypt ? 1 : 0) != 1 ||
+      EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
+    return Fail("crypto/aes: cannot set up cipher");
+  }
+  std::string out(input.size() + kBlockSize, '\0');
+  int written = 0;
+  int final_written = 0;
+  auto* o = reinterpret_cast<unsigned char*>(out.data());
+  if (EVP_CipherUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char*>(input.data()),
+                       static_cast<int>(input.size())) != 1 ||
+      EVP_CipherFinal_ex(ctx.get(), o + written, &final_written) != 1) {
+    return Fail("crypto/aes: cipher failed");
+  }
+  out.resize(static_cast<std::size_t>(written + final_written));
+  return out;
+}
+
+}  // namespace
+
+namespace crypto_detail {
+
+std::string pkcs5Padding(std::string_view data, int block_size) {
+  int n = block_size - static_cast<int>(data.size() % static_cast<std::size_t>(block_size));
+  std::string out(data);
+  out.append(static_cast<std::size_t>(n), static_cast<char>(n));
+  return out;
+}
+
+Result<std::string> pkcs5UnPadding(std::string_view data) {
+  if (data.empty()) return Fail("crypto/aes: malformed value");
+  auto n = static_cast<unsigned char>(data.back());
+  if (n == 0 || n > kBlockSize || n > data.size()) return Fail("crypto/aes: malformed value");
+  return std::string(data.substr(0, data.size() - n));
+}
+
+}  // namespace crypto_detail
+
+Result<std::string> AesEncryptCBC(std::string_view plain, std::string_view key) {
+  if (auto cipher = CipherFor(key); !cipher) return Fail(cipher.error());
+  auto sealed = RunCbc(crypto_detail::pkcs5Padding(plain, kBlockSize), key, true);
+  if (!sealed) return Fail(sealed.error());
+  return base64::Encode(*sealed);
+}
+
+Result<std::string> AesDecryptCBC(std::string_view stored, std::string_view key) {
+  auto sealed = base64::Decode(stored);
+  if (!sealed) return Fail(sealed.error());
+  if (auto cipher = CipherFor(key); !cipher) return Fail(cipher.error());
+  if (sealed->empty() || sealed->size() % kBlockSize != 0) {
+    return Fail("crypto/aes: ciphertext is not a whole number of blocks");
+  }
+  auto padded = RunCbc(*sealed, key, false);
+  if (!padded) return Fail(padded.error());
+  return crypto_detail::pkcs5UnPadding(*padded);
+}
+
+}  // namespace velk

@@ -1,0 +1,136 @@
+// The completion scripts loaded into real shells, with the built velk on PATH.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/run.h"
+
+namespace velk {
+namespace {
+
+struct ShellResult {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+// Runs `shell` on a script file, with velk's directory first on PATH and a
+// fresh HOME so that no user configuration is read.
+ShellResult RunShell(const std::string& shell, const std::string& script) {
+  test::TempDir dir;
+  const std::string script_path = dir.path() + "/script";
+  std::ofstream(script_path) << script;
+  const std::string bin_dir = std::filesystem::path(VELK_BINARY).parent_path().string();
+  const std::string command = "env HOME='" + dir.path() + "' XDG_CONFIG_HOME='" + dir.path() +
+                              "/config' XDG_DATA_HOME='" + dir.path() + "/data' PATH='" + bin_dir +
+                              "':\"$PATH\" " + shell + " '" + script_path + "' >'" + dir.path() + "/out' 2>'" +
+                              dir.path() + "/err' </dev/null";
+  ShellResult r;
+  int raw = std::system(command.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = test::ReadFile(dir.path() + "/out");
+  r.err = test::ReadFile(dir.path() + "/err");
+  return r;
+}
+
+// Drives the bash completion function as bash itself would for the line.
+const char kBashDriver[] = R"(
+source <(velk completion bash)
+try() {
+    COMP_LINE=$1
+    COMP_POINT=${#COMP_LINE}
+    read -ra COMP_WORDS <<<"$COMP_LINE"
+    [[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    __velk_complete
+    echo "[$1]" "${COMPREPLY[@]}"
+}
+try 'velk g'
+try 'velk get --mo'
+try 'velk completion '
+try 'velk '
+try 'velk get -m '
+try 'velk completion bash --no'
+)";
+
+const char kBashWant[] =
+    "[velk g] get\n"
+    "[velk get --mo] --model\n"
+    "[velk completion ] bash fish powershell zsh\n"
+    "[velk ] completion get help list login node\n"
+    "[velk get -m ]\n"
+    "[velk completion bash --no] --no-descriptions\n";
+
+TEST(CompletionShellE2eTest, BashWithoutCompletionPackage) {
+  auto r = RunShell("bash --norc --noprofile", kBashDriver);
+  EXPECT_EQ(r.out, kBashWant);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(CompletionShellE2eTest, BashWithCompletionPackage) {
+  const char* package = "/usr/share/bash-completion/bash_completion";
+  ASSERT_TRUE(std::filesystem::exists(package)) << "scripts/setup.sh installs bash-completion";
+  auto r = RunShell("bash --norc --noprofile", std::string("source ") + package + "\n" + kBashDriver);
+  EXPECT_EQ(r.out, kBashWant);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(CompletionShellE2eTest, BashNoDescriptionsFormCompletesTheSame) {
+  std::string driver = kBashDriver;
+  driver.replace(driver.find("completion bash)"), 16, "completion bash --no-descriptions)");
+  auto r = RunShell("bash --norc --noprofile", driver);
+  EXPECT_EQ(r.out, kBashWant);
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(CompletionShellE2eTest, Fish) {
+  auto r = RunShell("fish --no-config",
+                    "velk completion fish | source\n"
+                    "complete -C 'velk g'\n"
+                    "echo ==\n"
+                    "complete -C 'velk get --mo'\n"
+                    "echo ==\n"
+                    "complete -C 'velk completion '\n");
+  EXPECT_EQ(r.out,
+            "get\tDownload models from the Trellane\n"
+            "==\n"
+            "--model\t(required) the model name. Use 'velk list' to check available models (case-insensitive), "
+            "supporting shorthand (e.g., qcs8550) or full names (e.g., Qualcomm QCS8550)\n"
+            "==\n"
+            "bash\tGenerate the autocompletion script for bash\n"
+            "fish\tGenerate the autocompletion script for fish\n"
+            "powershell\tGenerate the autocompletion script for powershell\n"
+            "zsh\tGenerate the autocompletion script for zsh\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(CompletionShellE2eTest, FishNoDescriptions) {
+  auto r = RunShell("fish --no-config",
+                    "velk completion fish --no-descriptions | source\n"
+                    "complete -C 'velk l'\n");
+  EXPECT_EQ(r.out, "list\nlogin\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(CompletionShellE2eTest, ZshLoadsTheScript) {
+  auto r = RunShell("zsh -f",
+                    "autoload -U compinit\n"
+                    "compinit -u -D\n"
+                    "source <(velk completion zsh)\n"
+                    "print -r -- \"${_comps[velk]}\"\n"
+                    "source <(velk completion zsh --no-descriptions)\n"
+                    "print -r -- \"${_comps[velk]}\"\n");
+  EXPECT_EQ(r.out, "_velk\n_velk\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
+}  // namespace velk

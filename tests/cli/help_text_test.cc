@@ -1,0 +1,165 @@
+#include "cli/help_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "cli/quote.h"
+#include "cli/suggest.h"
+
+namespace velk::cli {
+namespace {
+
+TEST(FlagBlockTest, SortsByLongNameAndAlignsThreeBlanksAfterTheLongestSpec) {
+  std::string text, plain;
+  std::int64_t n = 0;
+  bool b = false;
+  FlagSet flags;
+  flags.String(&text, "zeta", 'z', "", "last");
+  flags.Int(&n, "count", 'c', 5, "how many");
+  flags.Bool(&b, "all", 0, false, "everything");
+  flags.String(&plain, "label", 0, "a \"b\"", "label text");
+  EXPECT_EQ(FlagBlock(flags),
+            "      --all            everything\n"
+            "  -c, --count int      how many (default 5)\n"
+            "      --label string   label text (default \"a \\\"b\\\"\")\n"
+            "  -z, --zeta string    last\n");
+}
+
+TEST(FlagBlockTest, TrueBooleanDefaultIsShown) {
+  bool b = false;
+  FlagSet flags;
+  flags.Bool(&b, "on", 'o', true, "switch");
+  EXPECT_EQ(FlagBlock(flags), "  -o, --on   switch (default true)\n");
+}
+
+TEST(UsageTextTest, UseLineSectionsAndNamePadding) {
+  Command root, leaf, longname;
+  root.use = "tool";
+  leaf.use = "leaf <x>";
+  leaf.short_desc = "A leaf";
+  leaf.example = "tool leaf 1\n  tool leaf 2";
+  leaf.run = [](Command&, const std::vector<std::string>&) {};
+  longname.use = "averyverylongname";
+  longname.short_desc = "Long";
+  longname.run = leaf.run;
+  root.AddCommand(&leaf);
+  root.AddCommand(&longname);
+  std::string s;
+  leaf.flags.String(&s, "opt", 'o', "", "an option");
+
+  EXPECT_EQ(UsageText(leaf),
+            "Usage:\n  tool leaf <x> [flags]\n\nExamples:\ntool leaf 1\n  tool leaf 2\n\n"
+            "Flags:\n  -o, --opt string   an option\n");
+  leaf.hide_flags_in_use = true;
+  EXPECT_TRUE(UsageText(leaf).starts_with("Usage:\n  tool leaf <x>\n\nExamples:")) << UsageText(leaf);
+  leaf.hide_flags_in_use = false;
+  leaf.use = "leaf [flags] <x>";
+  EXPECT_TRUE(UsageText(leaf).starts_with("Usage:\n  tool leaf [flags] <x>\n\nExamples:")) << UsageText(leaf);
+  EXPECT_EQ(UsageText(root),
+            "Usage:\n  tool [command]\n\nAvailable Commands:\n"
+            "  averyverylongname Long\n"
+            "  leaf              A leaf\n\n"
+            "Use \"tool [command] --help\" for more information about a command.\n");
+}
+
+TEST(UsageTextTest, HiddenAndUnrunnableChildrenAreNotListedButHelpIs) {
+  Command root, hidden, empty, help;
+  root.use = "tool";
+  hidden.use = "secret";
+  hidden.hidden = true;
+  hidden.run = [](Command&, const std::vector<std::string>&) {};
+  empty.use = "empty";
+  help.use = "help";
+  help.short_desc = "Help";
+  root.AddCommand(&hidden);
+  root.AddCommand(&empty);
+  EXPECT_EQ(UsageText(root), "Usage:\n");  // nothing available
+  root.AddCommand(&help);
+  help.run = hidden.run;
+  EXPECT_EQ(UsageText(root),
+            "Usage:\n  tool [command]\n\nAvailable Commands:\n  help        Help\n\n"
+            "Use \"tool [command] --help\" for more information about a command.\n");
+}
+
+TEST(HelpTextTest, LongDescriptionWinsAndTrailingWhiteSpaceIsTrimmed) {
+  Command cmd;
+  cmd.use = "x";
+  cmd.short_desc = "short";
+  cmd.long_desc = "long\ntext \n\n";
+  cmd.run = [](Command&, const std::vector<std::string>&) {};
+  EXPECT_EQ(HelpText(cmd), "long\ntext\n\nUsage:\n  x\n");
+  cmd.long_desc.clear();
+  EXPECT_EQ(HelpText(cmd), "short\n\nUsage:\n  x\n");
+}
+
+TEST(VersionLineTest, NameVersionAndValue) {
+  Command root;
+  root.use = "velk";
+  root.version = "1.2.55";
+  EXPECT_EQ(VersionLine(root), "velk version 1.2.55\n");
+}
+
+TEST(LevenshteinTest, Distances) {
+  EXPECT_EQ(Levenshtein("", ""), 0u);
+  EXPECT_EQ(Levenshtein("", "abc"), 3u);
+  EXPECT_EQ(Levenshtein("lst", "list"), 1u);
+  EXPECT_EQ(Levenshtein("lst", "get"), 2u);
+  EXPECT_EQ(Levenshtein("hlep", "help"), 2u);
+  EXPECT_EQ(Levenshtein("kitten", "sitting"), 3u);
+  EXPECT_EQ(Levenshtein("\xc3\xa9", "e"), 2u);  // bytes, not characters
+}
+
+TEST(SuggestTest, DistancePrefixOrderAndHelpNeverSuggested) {
+  Command root, get, login, node, list, help, completion, hidden;
+  auto run = [](Command&, const std::vector<std::string>&) {};
+  for (auto [c, use] : {std::pair{&get, "get"}, {&login, "login"}, {&node, "node"}, {&list, "list"},
+                        {&help, "help"}, {&hidden, "lost"}}) {
+    c->use = use;
+    c->run = run;
+    root.AddCommand(c);
+  }
+  hidden.hidden = true;
+  completion.use = "completion";
+  Command bash;
+  bash.use = "bash";
+  bash.run = run;
+  completion.AddCommand(&bash);
+  root.AddCommand(&completion);
+  using V = std::vector<std::string>;
+  EXPECT_EQ(SuggestionsFor(root, "lst"), (V{"get", "list"}));
+  EXPECT_EQ(SuggestionsFor(root, "l"), (V{"login", "list"}));
+  EXPECT_EQ(SuggestionsFor(root, "LIST"), (V{"list"}));
+  EXPECT_EQ(SuggestionsFor(root, "hlep"), V{});
+  EXPECT_EQ(SuggestionsFor(root, "help"), V{});
+  EXPECT_EQ(SuggestionsFor(root, "COMP"), (V{"completion"}));
+  EXPECT_EQ(SuggestionsFor(root, ""), (V{"get", "login", "node", "list", "completion"}));
+  EXPECT_EQ(SuggestionBlock(root, "nod"), "\n\nDid you mean this?\n\tnode\n");
+  EXPECT_EQ(SuggestionBlock(root, "zzzzzz"), "");
+}
+
+TEST(QuoteTest, Texts) {
+  EXPECT_EQ(Quote(""), "\"\"");
+  EXPECT_EQ(Quote("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(Quote("\t\n\r\a\b\f\v\x01\x7f"), "\"\\t\\n\\r\\a\\b\\f\\v\\x01\\x7f\"");
+  EXPECT_EQ(Quote("h\xc3\xa9!"), "\"h\xc3\xa9!\"");
+  EXPECT_EQ(Quote("\xff\xc3"), "\"\\xff\\xc3\"");
+  EXPECT_EQ(Quote("\xc2\x85"), "\"\\u0085\"");
+  EXPECT_EQ(Quote("it's"), "\"it's\"");
+}
+
+TEST(QuoteTest, CharactersAndLists) {
+  EXPECT_EQ(QuoteChar('x'), "'x'");
+  EXPECT_EQ(QuoteChar('\''), "'\\''");
+  EXPECT_EQ(QuoteChar('"'), "'\"'");
+  EXPECT_EQ(QuoteChar('\n'), "'\\n'");
+  EXPECT_EQ(QuoteChar(0xe9), "'\xc3\xa9'");
+  EXPECT_EQ(QuoteList({}), "[]");
+  EXPECT_EQ(QuoteList({"nope"}), "[`nope`]");
+  EXPECT_EQ(QuoteList({"a b", "", "x\ty"}), "[`a b` `` `x\ty`]");
+  EXPECT_EQ(QuoteList({"a`b", "n\n"}), "[\"a`b\" \"n\\n\"]");
+}
+
+}  // namespace
+}  // namespace velk::cli

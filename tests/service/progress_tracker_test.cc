@@ -1,0 +1,115 @@
+#include "service/progress_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "service/progress_display.h"
+
+namespace velk::progress {
+namespace {
+
+// Appending is the only way to start a tracker's clock.
+std::shared_ptr<Tracker> Appended(ProgressDisplay& display, std::int64_t total) {
+  auto t = std::make_shared<Tracker>("Downloading [t]", total);
+  display.AppendTracker(t);
+  return t;
+}
+
+TEST(ProgressTracker, AppendingStartsTheClock) {
+  ProgressDisplay display(DisplaySettings{});
+  const auto before = Clock::now();
+  auto t = Appended(display, 10);
+  const auto after = Clock::now();
+  const auto s = t->Snapshot();
+  EXPECT_EQ(s.state, TrackerState::running);
+  EXPECT_GE(s.start, before);
+  EXPECT_LE(s.start, after);
+  EXPECT_EQ(s.message, "Downloading [t]");
+}
+
+TEST(ProgressTracker, ReachingTheTotalMakesItDoneAndLaterAmountsAreIgnored) {
+  ProgressDisplay display(DisplaySettings{});
+  auto t = Appended(display, 1000);
+  t->Add(400);
+  EXPECT_TRUE(t->Running());
+  t->Add(600);
+  auto s = t->Snapshot();
+  EXPECT_EQ(s.state, TrackerState::done);
+  EXPECT_EQ(s.value, 1000);
+  EXPECT_EQ(s.total, 1000);
+  EXPECT_GE(s.stop, s.start);
+  t->Add(5);
+  t->MarkFailed();  // no effect once done
+  s = t->Snapshot();
+  EXPECT_EQ(s.state, TrackerState::done);
+  EXPECT_EQ(s.value, 1000);
+}
+
+TEST(ProgressTracker, OvershootingTheTotalAlsoFinishes) {
+  ProgressDisplay display(DisplaySettings{});
+  auto t = Appended(display, 100);
+  t->Add(150);
+  EXPECT_EQ(t->Snapshot().state, TrackerState::done);
+  EXPECT_EQ(t->Snapshot().value, 150);
+}
+
+TEST(ProgressTracker, WithoutTotalOnlyMarkingFinishes) {
+  ProgressDisplay display(DisplaySettings{});
+  auto t = Appended(display, 0);
+  t->Add(1'000'000);
+  EXPECT_TRUE(t->Running());
+  t->MarkDone();
+  const auto s = t->Snapshot();
+  EXPECT_EQ(s.state, TrackerState::done);
+  EXPECT_EQ(s.total, 1'000'000);
+  EXPECT_GE(s.stop, s.start);
+}
+
+TEST(ProgressTracker, MarkingDoneSetsTheTotalToTheValue) {
+  ProgressDisplay display(DisplaySettings{});
+  auto t = Appended(display, 500);
+  t->Add(200);
+  t->MarkDone();
+  const auto s = t->Snapshot();
+  EXPECT_EQ(s.state, TrackerState::done);
+  EXPECT_EQ(s.total, 200);
+  EXPECT_EQ(s.value, 200);
+}
+
+TEST(ProgressTracker, MarkingFailedStopsARunningTrackerOnce) {
+  ProgressDisplay display(DisplaySettings{});
+  auto t = Appended(display, 500);
+  t->Add(123);
+  t->MarkFailed();
+  const auto first = t->Snapshot();
+  EXPECT_EQ(first.state, TrackerState::failed);
+  EXPECT_EQ(first.total, 123);
+  EXPECT_GE(first.stop, first.start);
+  t->Add(7);
+  t->MarkFailed();
+  const auto second = t->Snapshot();
+  EXPECT_EQ(second.value, 123);
+  EXPECT_EQ(second.stop, first.stop);
+}
+
+TEST(ProgressTracker, CountsEveryAmountWhileAnotherThreadReads) {
+  ProgressDisplay display(DisplaySettings{});
+  auto t = Appended(display, 0);
+  std::thread writer([&] {
+    for (int i = 0; i < 10000; ++i) t->Add(3);
+    t->MarkDone();
+  });
+  std::int64_t last = 0;
+  while (t->Running()) {
+    const auto s = t->Snapshot();
+    EXPECT_GE(s.value, last);  // never goes back
+    last = s.value;
+  }
+  writer.join();
+  EXPECT_EQ(t->Snapshot().value, 30000);
+}
+
+}  // namespace
+}  // namespace velk::progress

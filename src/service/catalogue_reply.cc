@@ -1,5 +1,6 @@
 #include "service/catalogue_reply.h"
 
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,7 @@ using json::Value;
 class Builder final : public nlohmann::json_sax<Value> {
  public:
   Value root;
-  std::vector<ModelInfo> decoded;  // the side table
+  std::deque<ModelInfo> decoded;  // the side table; a deque never moves what it holds
 
   bool null() override { return Place(Value(nullptr)); }
   bool boolean(bool v) override { return Place(Value(v)); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace velk::json {
@@ -59,6 +61,23 @@ long EscapedUnit(std::string_view text, std::size_t i) {
 bool IsHighSurrogate(long u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(long u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
+// Skips, eight at a time, bytes that need no look: ASCII other than the
+// quote and the backslash. Returns where a closer look is needed.
+std::size_t SkipPlain(std::string_view text, std::size_t i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  auto has_byte = [](std::uint64_t w, unsigned char b) {
+    std::uint64_t x = w ^ (kOnes * b);
+    return (x - kOnes) & ~x & kHighs;
+  };
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if ((w & kHighs) | has_byte(w, '"') | has_byte(w, '\\')) break;
+  }
+  return i;
+}
+
 // Replaces invalid UTF-8 and lone surrogate escapes with U+FFFD, so that
 // such texts read as the replacement character instead of failing. Returns
 // false (and leaves out untouched) when the text needs no change.
@@ -76,6 +95,8 @@ bool Sanitize(std::string_view text, std::string& out) {
     copied = to;
   };
   for (std::size_t i = 0; i < text.size();) {
+    i = SkipPlain(text, i);
+    if (i >= text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       std::size_t n = Utf8SequenceLength(text, i);

@@ -1,6 +1,7 @@
 #include "service/catalogue_reply.h"
 
 #include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -130,13 +131,17 @@ class Builder final : public nlohmann::json_sax<Value> {
 }  // namespace
 
 Result<ModelPage> ReadModelPage(std::string_view body) {
-  Builder builder;
-  if (auto parsed = json::ParseEvents(body, builder); !parsed) return Fail(parsed.error());
-  auto envelope = ReadParsedEnvelope(std::move(builder.root));
+  std::unique_ptr<Builder> builder;
+  auto fresh = [&]() -> nlohmann::json_sax<json::Value>& {
+    builder = std::make_unique<Builder>();
+    return *builder;
+  };
+  if (auto parsed = json::ParseEvents(body, fresh); !parsed) return Fail(parsed.error());
+  auto envelope = ReadParsedEnvelope(std::move(builder->root));
   if (!envelope) return Fail(envelope.error());
   auto page = DecodeData<ModelPage>(*envelope);
   if (!page) return Fail(page.error());
-  for (ModelInfo& model : page->Models) model = std::move(builder.decoded.at(static_cast<std::size_t>(model.Id)));
+  for (ModelInfo& model : page->Models) model = std::move(builder->decoded.at(static_cast<std::size_t>(model.Id)));
   return page;
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "util/json_fast_reader.h"
+
 namespace velk::json {
 namespace {
 
@@ -192,10 +194,11 @@ Result<Value> Parse(std::string_view text) {
   }
 }
 
-Status ParseEvents(std::string_view text, nlohmann::json_sax<Value>& sax) {
+Status ParseEvents(std::string_view text, const std::function<nlohmann::json_sax<Value>&()>& fresh) {
   std::string sanitized;
   if (Sanitize(text, sanitized)) text = sanitized;
-  Forward forward(sax);
+  if (detail::ReadFast(text, fresh())) return {};
+  Forward forward(fresh());
   try {
     if (Value::sax_parse(text, &forward)) return {};
   } catch (const nlohmann::json::exception& e) {

@@ -1,6 +1,7 @@
 #include "util/json.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -63,19 +64,23 @@ long EscapedUnit(std::string_view text, std::size_t i) {
 bool IsHighSurrogate(long u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(long u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-// Skips, eight at a time, bytes that need no look: ASCII other than the
-// quote and the backslash. Returns where a closer look is needed.
-std::size_t SkipPlain(std::string_view text, std::size_t i) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+// Skips, eight at a time, bytes that need no closer look: ASCII other than
+// the backslash. The quotes among them flip in_string. Returns where a
+// closer look is needed.
+std::size_t SkipPlain(std::string_view text, std::size_t i, bool& in_string) {
+  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  auto has_byte = [](std::uint64_t w, unsigned char b) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  // The high bit of each byte of w that equals b, exactly.
+  auto equal_bytes = [](std::uint64_t w, unsigned char b) {
     std::uint64_t x = w ^ (kOnes * b);
-    return (x - kOnes) & ~x & kHighs;
+    return ~(((x & kLows) + kLows) | x) & kHighs;
   };
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t w;
     std::memcpy(&w, text.data() + i, 8);
-    if ((w & kHighs) | has_byte(w, '"') | has_byte(w, '\\')) break;
+    if ((w & kHighs) | equal_bytes(w, '\\')) break;
+    if (std::popcount(equal_bytes(w, '"')) % 2 == 1) in_string = !in_string;
   }
   return i;
 }
@@ -97,7 +102,7 @@ bool Sanitize(std::string_view text, std::string& out) {
     copied = to;
   };
   for (std::size_t i = 0; i < text.size();) {
-    i = SkipPlain(text, i);
+    i = SkipPlain(text, i, in_string);
     if (i >= text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,7 @@ class Reader {
     ++i_;
     for (;;) {
       std::size_t start = i_;
+      SkipPlain();
       while (i_ < t_.size()) {
         unsigned char c = static_cast<unsigned char>(t_[i_]);
         if (c == '"' || c == '\\' || c < 0x20) break;
@@ -192,6 +194,21 @@ class Reader {
         }
         default: return false;
       }
+    }
+  }
+
+  // Eight bytes at a time over string text that needs no look: no quote,
+  // backslash or control character. Stops at or before the first such byte.
+  void SkipPlain() {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    // Nonzero when some byte of w is below n (or, only then, spuriously more).
+    auto below = [](std::uint64_t w, unsigned char n) { return (w - kOnes * n) & ~w & kHighs; };
+    auto equal = [&](std::uint64_t w, unsigned char b) { return below(w ^ (kOnes * b), 1); };
+    for (; i_ + 8 <= t_.size(); i_ += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, t_.data() + i_, 8);
+      if (below(w, 0x20) | equal(w, '"') | equal(w, '\\')) return;
     }
   }
 

@@ -130,3 +130,30 @@ TEST(ReadFast, NeverTakesMoreThanTheLibraryOnMangledText) {
 
 }  // namespace
 }  // namespace velk::json
+
+namespace velk::json {
+namespace {
+
+// Mending looks at escapes only inside texts, wherever the 8-byte steps of
+// its scan happen to fall.
+TEST(ReadFast, TextsAreMendedWhereverTheyStand) {
+  for (int pad = 0; pad < 17; ++pad) {
+    for (int lead = 0; lead < 9; ++lead) {
+      std::string text = "[\"" + std::string(lead, 'a') + "\",\"\\\"\",\"" + std::string(pad, 'b') +
+                         "\\ud800\",\"\xff\",\"\\ud83d\\ude00\"]";
+      auto value = Parse(text);
+      ASSERT_TRUE(value) << text;
+      EXPECT_EQ((*value)[2], std::string(pad, 'b') + "\xEF\xBF\xBD") << text;
+      EXPECT_EQ((*value)[3], "\xEF\xBF\xBD") << text;
+      EXPECT_EQ((*value)[4], "\xF0\x9F\x98\x80") << text;
+      Recorder events;
+      EXPECT_TRUE(ParseEvents(text, [&]() -> nlohmann::json_sax<Value>& { return events = Recorder{}; }));
+      EXPECT_NE(events.log.find("s" + std::to_string(pad + 3) + ":" + std::string(pad, 'b') + "\xEF\xBF\xBD\n"),
+                std::string::npos)
+          << events.log;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velk::json

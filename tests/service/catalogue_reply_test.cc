@@ -67,6 +67,9 @@ TEST(ReadModelPage, GivesWhatTheGenericRouteGives) {
            R"({"data":{"models":[{"model_name":"a"}],"models":[{"model_name":"b"},{"model_name":"c"}]}})",
            "{\"data\":{\"models\":[" + bad + "],\"models\":[" + m2 + "]}}",
            R"({"data":{"models":[{"model_name":"a","data":{"models":[1]}}]},"other":{"data":{"models":[2]}}})",
+           // Texts only the library's own reading takes: a byte-order mark, a number that underflows.
+           "\xEF\xBB\xBF{\"data\":{\"models\":[" + kModel + "]}}",
+           "{\"data\":{\"tiny\":1e-400,\"models\":[" + kModel + "," + m2 + "]}}",
            // Texts that need mending, numbers through a double.
            "{\"data\":{\"models\":[{\"model_name\":\"a\xff\\ud800b\",\"id\":9007199254740993}]}}",
            // Failures of the envelope, which win over those of the data.

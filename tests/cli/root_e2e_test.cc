@@ -221,7 +221,8 @@ TEST(RootE2eTest, OddWordsNeverCrashTheParser) {
                 kNodeUsage),
       {{"help", "\xff"}, "", "Unknown help topic [\"\\xff\"]\n" + kRootUsage + "\n" + kRootClosing, 0},
       {{"get", "-m", "", "-p", "-", "--", "-x", ""}, "", "", 0},  // handler runs
-      {{"list", "", "-", "\xff"}, "", "", 0},
+      // The list handler runs and finds no model endpoint listening.
+      {{"list", "", "-", "\xff"}, "Please check your network connection or configured domain name\n", "", 1},
   };
   for (const auto& c : cases) {
     auto got = RunVelk(c.args);

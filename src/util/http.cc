@@ -154,6 +154,13 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
       x.stopped_on_purpose = true;
       return 0;  // ends the transfer at the head
     }
+    if (x.sink && x.status == 200) {
+      ReplyHead head{x.status, x.compressed ? std::nullopt : x.content_length};
+      if (auto begun = x.sink->Begin(head); !begun) {
+        x.sink_error = begun.error();
+        return 0;
+      }
+    }
     return total;
   }
   auto colon = line.find(':');

@@ -8,13 +8,32 @@
 #include <cstring>
 
 namespace velk {
+namespace {
+
+// Opened for reading and writing, created when missing, emptied when present.
+// An empty file is not truncated again: on ext4 a truncation to zero makes
+// the close flush everything written since, which would stall the end of a
+// large download for a second or more.
+int OpenEmptied(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return fd;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size == 0) return fd;
+  if (::ftruncate(fd, 0) == 0) return fd;
+  int err = errno;
+  ::close(fd);
+  errno = err;
+  return -1;
+}
+
+}  // namespace
 
 Error SystemError(std::string_view operation, std::string_view path, int errnum) {
   return Error{std::string(operation) + " " + std::string(path) + ": " + std::strerror(errnum)};
 }
 
 Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = OpenEmptied(path);
   if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(SystemError("open", path, errno));
   return std::unique_ptr<OutputFile>(new OutputFile(fd, path));

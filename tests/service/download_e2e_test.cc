@@ -94,9 +94,9 @@ std::vector<std::string> Listing(const std::string& dir) {
 // A local service that grants (or refuses) the rename and notes what lay at
 // the source path when it was asked.
 struct RenameService {
-  Peer peer{test::kLocalPort};
   std::mutex mu;
   std::string src_content;
+  Peer peer{test::kLocalPort};  // last, so that it stops first
 
   explicit RenameService(int status = 200, std::string cwd = "") {
     peer.On("POST", kRenamePath, [this, status, cwd](const test::SeenRequest& req) {

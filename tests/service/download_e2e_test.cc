@@ -91,8 +91,9 @@ std::vector<std::string> Listing(const std::string& dir) {
   return names;
 }
 
-// A local service that grants (or refuses) the rename and notes what lay at
-// the source path when it was asked.
+// A local service that grants (or refuses) the rename by its HTTP status and
+// notes what lay at the source path when it was asked. Its envelope always
+// reports an error code, which the client does not read.
 struct RenameService {
   std::mutex mu;
   std::string src_content;
@@ -336,6 +337,39 @@ TEST(Download, ADirectoryAtTheFilePathIsTheReturnedError) {
   EXPECT_EQ(r.out, Opening(tmp.path()) + "open " + tmp.path() + "/demo.bin: Is a directory\n");
   EXPECT_TRUE(model.Requests().empty());
   EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
+}
+
+TEST(Download, AVanishedDirectoryFailsTheOpen) {
+  TempDir tmp;
+  const std::string dir = tmp.path() + "/m";
+  Peer model(test::kModelPort);
+  model.On("GET", kFilePath, [&](const test::SeenRequest&) {
+    std::filesystem::remove_all(dir);
+    return FileReply("abc");
+  });
+
+  RunResult r = Drive(kFileUrl, dir);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, Opening(dir) + "Failed to open file:  open " + dir + "/demo.bin.part: No such file or directory\n");
+}
+
+TEST(Download, AFileThatCanOnlyBeReadFailsAtTheFirstWrite) {
+  TempDir tmp;
+  chmod(tmp.path().c_str(), 0755);
+  const std::string part = tmp.path() + "/demo.bin.part";
+  Peer model(test::kModelPort);
+  model.On("GET", kFilePath, [&](const test::SeenRequest&) {
+    chmod(part.c_str(), 0444);
+    return FileReply("abc");
+  });
+
+  RunResult r = DriveUnprivileged(kFileUrl, tmp.path());
+
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\nDownload failed. error:  write " + part + ": Bad file descriptor\n")) << r.out;
+  EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... fail! [0B in ")) << r.out;
+  EXPECT_TRUE(Listing(tmp.path()).empty());
 }
 
 TEST(Download, AFullDiskFailsTheCopyAndLeavesNoPart) {

@@ -142,6 +142,8 @@ bench() {
     printf "  curl:  total %.3f s, %.1f MiB/s, peak RSS %.1f MiB\n", ct, (ct > 0 ? b / ct / mib : 0), cr / 1024
     if (vs > 0 && ct > 0) printf "  streaming throughput velk/curl: %.3f\n", (b / vs) / (b / ct)
   }'
+  echo "  runs, velk streaming s: ${v_stream[*]}"
+  echo "  runs, curl total s:     ${c_total[*]}"
 }
 
 bench small "10 MiB file"

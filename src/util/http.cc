@@ -156,9 +156,15 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
       x.stopped_on_purpose = true;
       return 0;  // ends the transfer at the head
     }
-    // A stated length saves growing (and copying) a large body step by step;
-    // a length beyond reason is not trusted that far.
-    if (x.content_length && !x.compressed && !(x.sink && x.status == 200)) {
+    if (x.sink && x.status == 200) {
+      ReplyHead head{x.status, x.compressed ? std::nullopt : x.content_length};
+      if (auto begun = x.sink->Begin(head); !begun) {
+        x.sink_error = begun.error();
+        return 0;
+      }
+    } else if (x.content_length && !x.compressed) {
+      // A stated length saves growing (and copying) a large body step by step;
+      // a length beyond reason is not trusted that far.
       x.body.reserve(static_cast<std::size_t>(std::min<std::int64_t>(*x.content_length, kMaxReserveBytes)));
     }
     return total;

@@ -15,7 +15,7 @@ for _ in $(seq 50); do grep -q listening "$work/peers.log" 2>/dev/null && break;
 
 velk() { (cd "$work" && HOME="$work/home" "$OLDPWD/build/src/velk" "$@"); }
 run() {
-  printf '\n$ velk %s\n' "$*"
+  printf '\n$ velk %s\n' "${*@Q}"
   velk "$@" || printf '(exit status %d)\n' "$?"
 }
 

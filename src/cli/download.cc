@@ -1,5 +1,9 @@
 // The get command: downloads one model build.
+#include <cstdlib>
+
+#include "cli/output.h"
 #include "cli/root.h"
+#include "service/trellane.h"
 
 namespace velk::root {
 namespace {
@@ -35,7 +39,13 @@ void InitDownload() {
 }
 
 void download() {
-  // Filled in by the change that adds the download through the service layer.
+  auto outcome = TrellaneService->Download(downloadOptions);
+  if (!outcome) {
+    cli::Write(stdout, outcome.error().text + "\n");
+    std::exit(1);
+  }
+  // The task has told what went wrong; the status tells a script.
+  if (*outcome == DownloadOutcome::kFailed) std::exit(1);
 }
 
 }  // namespace velk::root

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "util/utf8.h"
+
 namespace velk::cli {
 namespace {
 
@@ -41,23 +43,6 @@ bool Printable(char32_t r) {
   return true;
 }
 
-void AppendUtf8(std::string& out, char32_t r) {
-  if (r < 0x80) {
-    out += static_cast<char>(r);
-  } else if (r < 0x800) {
-    out += static_cast<char>(0xC0 | (r >> 6));
-    out += static_cast<char>(0x80 | (r & 0x3F));
-  } else if (r < 0x10000) {
-    out += static_cast<char>(0xE0 | (r >> 12));
-    out += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (r & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (r >> 18));
-    out += static_cast<char>(0x80 | ((r >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (r & 0x3F));
-  }
-}
 
 void AppendEscapedRune(std::string& out, char32_t r, char quote) {
   char buf[16];
@@ -67,7 +52,7 @@ void AppendEscapedRune(std::string& out, char32_t r, char quote) {
     return;
   }
   if (Printable(r)) {
-    AppendUtf8(out, r);
+    utf8::Append(out, r);
     return;
   }
   switch (r) {

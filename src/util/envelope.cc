@@ -18,7 +18,11 @@ struct EnvelopeFields {
 Result<Response> ReadEnvelope(std::string_view body) {
   auto parsed = json::Parse(body);
   if (!parsed) return Fail(parsed.error());
-  auto document = std::make_shared<const json::Value>(std::move(*parsed));
+  return ReadParsedEnvelope(std::move(*parsed));
+}
+
+Result<Response> ReadParsedEnvelope(json::Value parsed) {
+  auto document = std::make_shared<const json::Value>(std::move(parsed));
   auto fields = json::DecodeValue<EnvelopeFields>(*document, json::Source::kDocument);
   if (!fields) return Fail(fields.error());
 

@@ -37,6 +37,9 @@ struct Language {
 // Decodes a reply body as the envelope.
 Result<Response> ReadEnvelope(std::string_view body);
 
+// The same for a body already parsed into a value.
+Result<Response> ReadParsedEnvelope(json::Value document);
+
 // Decodes the envelope's data into a fresh T; absent or null data gives an
 // all-zero T. Numbers arrive as if they had passed through a double.
 template <class T>

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,7 @@ namespace {
 constexpr int kMaxRequests = 10;  // in one redirect chain
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kChunkBytes = 32 * 1024;
+constexpr std::int64_t kMaxReserveBytes = 256 << 20;
 
 bool IEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -153,6 +155,17 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     if (!wanted) {
       x.stopped_on_purpose = true;
       return 0;  // ends the transfer at the head
+    }
+    if (x.sink && x.status == 200) {
+      ReplyHead head{x.status, x.compressed ? std::nullopt : x.content_length};
+      if (auto begun = x.sink->Begin(head); !begun) {
+        x.sink_error = begun.error();
+        return 0;
+      }
+    } else if (x.content_length && !x.compressed) {
+      // A stated length saves growing (and copying) a large body step by step;
+      // a length beyond reason is not trusted that far.
+      x.body.reserve(static_cast<std::size_t>(std::min<std::int64_t>(*x.content_length, kMaxReserveBytes)));
     }
     return total;
   }

@@ -44,6 +44,12 @@ struct ReplyHead {
 class BodySink {
  public:
   virtual ~BodySink() = default;
+  // Called once the head of a status-200 reply is complete, before any body
+  // byte; an error ends the transfer there and becomes the body error.
+  virtual Status Begin(const ReplyHead& head) {
+    (void)head;
+    return {};
+  }
   // An error stops the transfer and becomes the reply's body error.
   virtual Status Write(std::string_view chunk) = 0;
 };

@@ -220,8 +220,9 @@ TEST(RootE2eTest, OddWordsNeverCrashTheParser) {
                 "\"99999999999999999999\": value out of range",
                 kNodeUsage),
       {{"help", "\xff"}, "", "Unknown help topic [\"\\xff\"]\n" + kRootUsage + "\n" + kRootClosing, 0},
-      {{"get", "-m", "", "-p", "-", "--", "-x", ""}, "", "", 0},  // handler runs
-      {{"list", "", "-", "\xff"}, "", "", 0},
+      {{"get", "-m", "", "-p", "-", "--", "-x", ""}, "Error: Model name is empty\n", "", 1},  // the handler runs
+      // The list handler runs and finds no model endpoint listening.
+      {{"list", "", "-", "\xff"}, "Please check your network connection or configured domain name\n", "", 1},
   };
   for (const auto& c : cases) {
     auto got = RunVelk(c.args);

@@ -3,20 +3,43 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace velk::test {
+namespace {
+
+// The machine an ELF file is built for, or -1 for any other file. Both
+// architectures in question store the header little-endian.
+int ElfMachine(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char header[20] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header) || std::memcmp(header, "\x7f" "ELF", 4) != 0) {
+    return -1;
+  }
+  return header[18] | header[19] << 8;
+}
+
+}  // namespace
 
 std::vector<std::string> CommandFor(const std::string& program) {
   std::vector<std::string> words;
-  if (const char* emulator = std::getenv("VELK_TEST_EMULATOR")) {
+  const char* emulator = std::getenv("VELK_TEST_EMULATOR");
+  const int machine = emulator != nullptr ? ElfMachine(program) : -1;
+  if (machine >= 0 && machine != ElfMachine("/proc/self/exe")) {
     std::istringstream in(emulator);
     for (std::string word; in >> word;) words.push_back(word);
   }
   words.push_back(program);
   return words;
+}
+
+std::string CommandLineFor(const std::string& program) {
+  std::string line;
+  for (const auto& word : CommandFor(program)) line += (line.empty() ? "" : " ") + word;
+  return line;
 }
 
 std::string PathDirFor(const std::string& program, const std::string& scratch) {

@@ -23,6 +23,10 @@ extern char** environ;
 namespace velk::test {
 
 RunResult RunVelk(const std::vector<std::string>& args, const RunOptions& options) {
+  return RunProgram(VELK_BINARY, args, options);
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
   TempDir home;
   std::map<std::string, std::string> env;
   if (const char* path = std::getenv("PATH")) env["PATH"] = path;
@@ -40,7 +44,7 @@ RunResult RunVelk(const std::vector<std::string>& args, const RunOptions& option
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> argv_text = CommandFor(VELK_BINARY);
+  std::vector<std::string> argv_text = CommandFor(program);
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());

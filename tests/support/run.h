@@ -24,6 +24,11 @@ struct RunOptions {
   std::chrono::seconds timeout{60};
 };
 
+// Runs the program at the absolute path `program` with `args`, collecting
+// its output.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
+
+// RunProgram for the built velk binary.
 RunResult RunVelk(const std::vector<std::string>& args, const RunOptions& options = {});
 
 // A fresh, empty temporary directory, removed with everything in it at exit

@@ -130,6 +130,75 @@ TEST(HttpClient, ACutBodyIsAReadFailureNotATransportError) {
   EXPECT_FALSE(reply->body_error->text.empty());
 }
 
+// Records what a streaming sink is told, and can refuse the head or a chunk.
+struct RecordingSink : http::BodySink {
+  std::vector<std::string> events;
+  bool refuse_head = false;
+  std::size_t refuse_after = SIZE_MAX;  // bytes
+  std::size_t bytes = 0;
+
+  Status Begin(const http::ReplyHead& head) override {
+    events.push_back("begin " + (head.content_length ? std::to_string(*head.content_length) : std::string("?")));
+    if (refuse_head) return Fail("no room");
+    return {};
+  }
+  Status Write(std::string_view chunk) override {
+    if (chunk.size() > 32 * 1024) events.push_back("oversized chunk");
+    bytes += chunk.size();
+    if (bytes > refuse_after) return Fail("disk full");
+    return {};
+  }
+};
+
+TEST(HttpClient, SinkGetsTheHeadFirstThenTheBodyInChunks) {
+  Peer peer(kPort);
+  Reply big;
+  big.body = std::string(200000, 'b');
+  big.content_type = "application/octet-stream";
+  peer.On("GET", "/big", big);
+  Reply missing = Reply::Json("{}", 404);
+  peer.On("GET", "/missing", missing);
+
+  RecordingSink sink;
+  auto reply = http::Send({.url = Url("/big")}, &sink);
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->body_error);
+  EXPECT_EQ(sink.bytes, 200000u);
+  EXPECT_EQ(sink.events, std::vector<std::string>{"begin 200000"});
+  EXPECT_TRUE(reply->body.empty());
+
+  RecordingSink not_ok;
+  auto refused = http::Send({.url = Url("/missing")}, &not_ok);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->head.status, 404);
+  EXPECT_TRUE(not_ok.events.empty());
+  EXPECT_EQ(not_ok.bytes, 0u);
+}
+
+TEST(HttpClient, ASinkRefusalBecomesTheBodyError) {
+  Peer peer(kPort);
+  Reply big;
+  big.body = std::string(200000, 'b');
+  big.content_type = "application/octet-stream";
+  peer.On("GET", "/big", big);
+
+  RecordingSink at_head;
+  at_head.refuse_head = true;
+  auto head_refused = http::Send({.url = Url("/big")}, &at_head);
+  ASSERT_TRUE(head_refused);
+  ASSERT_TRUE(head_refused->body_error);
+  EXPECT_EQ(head_refused->body_error->text, "no room");
+  EXPECT_EQ(at_head.bytes, 0u);
+
+  RecordingSink midway;
+  midway.refuse_after = 50000;
+  auto chunk_refused = http::Send({.url = Url("/big")}, &midway);
+  ASSERT_TRUE(chunk_refused);
+  ASSERT_TRUE(chunk_refused->body_error);
+  EXPECT_EQ(chunk_refused->body_error->text, "disk full");
+  EXPECT_LT(midway.bytes, 200000u);
+}
+
 TEST(HttpClient, RedirectChainStopsAtTenRequests) {
   Peer peer(kPort);
   for (int i = 0; i < 12; ++i) {

@@ -1,0 +1,39 @@
+// Where one download goes: names and paths, each worked out once from the
+// file's URL and the directory the user named.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velk {
+
+// The text after the last "/" of the URL; the whole URL when it has none.
+// A query or fragment is part of it.
+std::string FileNameOf(std::string_view url);
+
+// The file name less everything up to and including the first "trellane_".
+std::string StoredName(std::string_view file_name);
+
+// The cache directory: $HOME/.cache/trellane, or "." without a home.
+std::string ResolvePath();
+
+// The directory a granted rename moves the file into.
+inline constexpr std::string_view kModelDir = "/var/opt/trellane_models";
+
+struct DownloadPaths {
+  bool default_layout = true;  // no local directory: cache, then rename
+  std::string file_name;
+  std::string stored_name;
+  std::string work_dir;    // created when missing; the file is written here
+  std::string target_dir;  // named in the opening line; never created
+  std::string temp_path;   // work_dir + stored name
+  std::string final_path;  // target_dir + stored name
+};
+
+// An empty local_dir means the default layout; only then is ResolvePath asked.
+DownloadPaths PlanDownload(std::string_view url, std::string_view local_dir);
+
+// The sibling a download streams into until it is complete.
+std::string PartPath(std::string_view path);
+
+}  // namespace velk

@@ -1,0 +1,89 @@
+// The road of a download: presence checks, build choice, download URL.
+#include "service/auth.h"
+#include "service/endpoint.h"
+#include "service/trellane.h"
+#include "util/envelope.h"
+#include "util/http.h"
+#include "util/local_url.h"
+#include "util/str.h"
+
+namespace velk {
+namespace {
+
+bool HasControlCharacter(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Result<DownloadOutcome> trellane::Download(DownloadOptions options) const {
+  if (auto present = checkEnv(options); !present) return Fail(present.error());
+  auto page = ModelList(options.Model);
+  if (!page) return Fail(page.error());
+  auto req = downloadReq(options, page->Models);
+  if (!req) return Fail(req.error());
+  auto url = parseDownloadUrl(*req);
+  if (!url) return Fail(url.error());
+  return progressDisplay.Download(*url, options.LocalDir);
+}
+
+Status trellane::checkEnv(const DownloadOptions& options) const {
+  // Not the order of the fields: the backend is asked for before the chipset.
+  if (options.Model.empty()) return Fail("Error: Model name is empty");
+  if (options.Backend.empty()) return Fail("Error: Backend is empty");
+  if (options.Chipset.empty()) return Fail("Error: Chipset is empty");
+  if (options.Precision.empty()) return Fail("Error: Precision is empty");
+  return {};
+}
+
+Result<ModelDownloadReq> trellane::downloadReq(const DownloadOptions& options,
+                                               const std::vector<ModelInfo>& models) const {
+  const std::string model = ToLower(options.Model);
+  const std::string backend = ToLower(options.Backend);
+  const std::string chipset = ToLower(options.Chipset);
+  const std::string precision = ToLower(options.Precision);
+  for (const ModelInfo& info : models) {
+    if (info.PerformanceReferenceInfo.empty() || ToLower(info.ModelName) != model) continue;
+    for (const PerformanceReferenceInfo& entry : info.PerformanceReferenceInfo) {
+      // The chip may be named in full ("Qualcomm QCS8550") or by its end ("qcs8550").
+      if (ToLower(entry.BackendName) == backend && ToLower(entry.SocName).ends_with(chipset) &&
+          ToLower(entry.PrecisionName) == precision) {
+        return ModelDownloadReq{entry.PerformanceReferenceId, "code"};
+      }
+    }
+  }
+  return Fail(ErrModelNotFound);
+}
+
+Result<std::string> trellane::parseDownloadUrl(const ModelDownloadReq& req) const {
+  std::string body = json::Encode(req);
+  TrellaneConf conf = AuthService->ReadEndpoint();
+  std::string url = RemoteUrl(conf.ModelEndpoint, "/api/v1/performance-reference/download");
+  // A URL that cannot even form a request fails before a token is asked for.
+  if (HasControlCharacter(url)) return Fail("parse \"" + url + "\": invalid control character in URL");
+
+  auto token = AuthService->GetToken();
+  if (!token) return Fail(token.error());
+
+  // No content type: the service reads the body as it is.
+  auto reply = http::Send({.method = "POST",
+                           .url = url,
+                           .headers = {{"Authorization", "Bearer " + token->AccessToken}},
+                           .body = std::move(body),
+                           .body_policy = http::BodyPolicy::kAlways});
+  if (!reply) return Fail(ErrNetwork);
+  if (reply->body_error) return Fail(*reply->body_error);
+  auto envelope = ReadEnvelope(reply->body);
+  if (!envelope) return Fail(envelope.error());
+  if (envelope->Code != 200) return Fail(BilingualError<ErrMessage>(envelope->Message));
+  if (envelope->Data && envelope->Data->is_string()) {
+    const auto& path = envelope->Data->get_ref<const std::string&>();
+    if (!path.empty()) return RemoteUrl(defaultModelEndpoint, path);
+  }
+  return Fail("Models are not available yet, coming soon");
+}
+
+}  // namespace velk

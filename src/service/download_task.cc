@@ -1,0 +1,110 @@
+// The download task: one file streamed from the model endpoint to disk.
+//
+// The body goes into a ".part" sibling of the output path, which takes the
+// output path's place only once the body is complete: a failed download
+// leaves no truncated file behind and spoils no earlier copy.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "service/download_paths.h"
+#include "service/progress.h"
+#include "service/progress_writer.h"
+#include "util/error.h"
+#include "util/file.h"
+#include "util/http.h"
+#include "util/path.h"
+#include "util/status_phrase.h"
+
+namespace velk {
+namespace {
+
+void Say(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// Opens the file and makes the tracker once the reply turns out to be the
+// file, then writes the body through a progressWriter chunk by chunk.
+class FileSink : public http::BodySink {
+ public:
+  FileSink(progress::ProgressDisplay& display, std::string path, std::string stored_name)
+      : display_(display), path_(std::move(path)), stored_name_(std::move(stored_name)) {}
+
+  Status Begin(const http::ReplyHead& head) override {
+    auto file = OutputFile::Open(path_);
+    if (!file) {
+      open_error_ = file.error();
+      return Fail(file.error());
+    }
+    file_ = std::move(*file);
+    tracker_ = std::make_shared<progress::Tracker>("Downloading [" + stored_name_ + "]", head.content_length.value_or(0));
+    display_.AppendTracker(tracker_);
+    return {};
+  }
+
+  Status Write(std::string_view chunk) override {
+    WriteOutcome written = progressWriter{*file_, *tracker_}.Write(chunk);
+    if (written.error) return Fail(*written.error);
+    return {};
+  }
+
+  const std::optional<Error>& open_error() const { return open_error_; }
+  progress::Tracker* tracker() const { return tracker_.get(); }
+  void CloseFile() {
+    if (file_) file_->Close();
+  }
+
+ private:
+  progress::ProgressDisplay& display_;
+  const std::string path_;
+  const std::string stored_name_;
+  std::unique_ptr<OutputFile> file_;
+  std::shared_ptr<progress::Tracker> tracker_;
+  std::optional<Error> open_error_;
+};
+
+}  // namespace
+
+DownloadOutcome ps::downloadFile(const std::string& url, const std::string& dir, const std::string& file_name) {
+  const std::string stored_name = StoredName(file_name);
+  const std::string out_path = JoinPath({dir, stored_name});
+  const std::string part_path = PartPath(out_path);
+
+  // Before there is a tracker, the display is ours to stop.
+  auto fail_early = [&](const std::string& message) {
+    Say(message + "\n");
+    ::unlink(part_path.c_str());
+    pw.Stop();
+    return DownloadOutcome::kFailed;
+  };
+
+  FileSink sink(pw, part_path, stored_name);
+  auto reply = http::Send({.method = "GET", .url = url}, &sink);
+  // The reply is closed once Send returns.
+  if (!reply) return fail_early(ErrNetwork.text);
+  if (reply->head.status != 200) return fail_early("Trellane server is " + StatusPhrase(reply->head.status));
+  // The sink has begun with any status-200 head; this only guards against
+  // a client that would not tell it.
+  if (!sink.tracker() && !sink.open_error()) (void)sink.Begin(reply->head);
+  if (sink.open_error()) return fail_early("Failed to open file:  " + sink.open_error()->text);
+
+  std::optional<Error> failure = reply->body_error;
+  sink.CloseFile();
+  if (!failure && std::rename(part_path.c_str(), out_path.c_str()) != 0) {
+    failure = SystemError("rename", part_path, errno);
+  }
+  if (failure) {
+    Say("Download failed. error:  " + failure->text + "\n");
+    sink.tracker()->MarkFailed();
+    ::unlink(part_path.c_str());
+    return DownloadOutcome::kFailed;
+  }
+  sink.tracker()->MarkDone();
+  return DownloadOutcome::kCompleted;
+}
+
+}  // namespace velk

@@ -1,0 +1,94 @@
+#include "util/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace velk {
+namespace {
+
+// Opened for reading and writing, created when missing, emptied when present.
+// An empty file is not truncated again: on ext4 a truncation to zero makes
+// the close flush everything written since, which would stall the end of a
+// large download for a second or more.
+int OpenEmptied(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return fd;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size == 0) return fd;
+  if (::ftruncate(fd, 0) == 0) return fd;
+  int err = errno;
+  ::close(fd);
+  errno = err;
+  return -1;
+}
+
+}  // namespace
+
+Error SystemError(std::string_view operation, std::string_view path, int errnum) {
+  return Error{std::string(operation) + " " + std::string(path) + ": " + std::strerror(errnum)};
+}
+
+Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& path) {
+  int fd = OpenEmptied(path);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(SystemError("open", path, errno));
+  return std::unique_ptr<OutputFile>(new OutputFile(fd, path));
+}
+
+OutputFile::~OutputFile() { Close(); }
+
+void OutputFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+WriteOutcome OutputFile::Write(std::string_view bytes) {
+  WriteOutcome out;
+  while (out.count < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + out.count, bytes.size() - out.count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.error = SystemError("write", path_, errno);
+      return out;
+    }
+    out.count += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+Status MakeDirs(const std::string& path) {
+  if (IsDirectory(path)) return {};
+  std::size_t at = 0;
+  while (at != std::string::npos) {
+    at = path.find('/', at + 1);
+    std::string prefix = path.substr(0, at);
+    if (prefix.empty() || prefix.ends_with('/')) continue;
+    if (::mkdir(prefix.c_str(), 0777) == 0) continue;
+    int err = errno;
+    if (err == EEXIST || err == EACCES || err == EROFS) {
+      // Something is there already: fine when it is a directory.
+      if (IsDirectory(prefix)) continue;
+      if (err == EEXIST) err = ENOTDIR;
+    }
+    return Fail(SystemError("mkdir", prefix, err));
+  }
+  return {};
+}
+
+Status CreateEmptyFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(SystemError("open", path, errno));
+  ::close(fd);
+  return {};
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace velk

@@ -1,0 +1,175 @@
+// The list command of the built binary against loopback peers: the table
+// byte for byte, the errors, the exit status and the request made.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/peer.h"
+#include "support/run.h"
+
+namespace velk {
+namespace {
+
+using test::Peer;
+using test::Reply;
+using test::RunVelk;
+
+constexpr const char* kEndpointPath = "/api/v1/trellane/endpoint";
+constexpr const char* kListPath = "/api/v1/model/front-end/list";
+
+struct Build {
+  std::string precision, soc, backend;
+};
+
+std::string Model(const std::string& name, const std::vector<Build>& builds) {
+  std::string entries;
+  for (const Build& b : builds) {
+    entries += (entries.empty() ? "" : ",") + std::string(R"({"backend_id":1,"backend_name":")") + b.backend +
+               R"(","device_name":"board","download_count":null,"performance_reference_id":7,"precision_name":")" +
+               b.precision + R"(","soc_name":")" + b.soc + R"(","view_count":3})";
+  }
+  return R"({"id":1,"model_name":")" + name + R"(","developing":false,"performance_reference_info":[)" + entries + "]}";
+}
+
+Reply Page(const std::vector<std::string>& models) {
+  std::string list;
+  for (const auto& m : models) list += (list.empty() ? "" : ",") + m;
+  return Reply::Envelope(200, R"({"pages":1,"total":)" + std::to_string(models.size()) + R"(,"models":[)" + list + "]}");
+}
+
+const std::string kHeadingOnly =
+    "Model  Precision  Chipset  Backend\n"
+    "-----  ---------  -------  -------\n";
+
+TEST(ListE2eTest, TheWorkedExampleByteForByte) {
+  Peer models(test::kModelPort);
+  models.On("GET", kListPath, Page({Model("YOLOv6l", {{"FP16", "Qualcomm QCS8550", "QNN2.23"}})}));
+  auto got = RunVelk({"list"});
+  EXPECT_EQ(got.out,
+            "Model    Precision  Chipset           Backend\n"
+            "-----    ---------  -------           -------\n"
+            "YOLOv6l  FP16       Qualcomm QCS8550  QNN2.23\n");
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.status, 0);
+  auto seen = models.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].query, "index=1&limit=10000");
+}
+
+TEST(ListE2eTest, EveryBuildOfEveryModelInOrder) {
+  Peer local(test::kLocalPort);
+  Peer models(50533);
+  local.On("GET", kEndpointPath,
+           Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:1","model_endpoint":")" + models.url() + "\"}"));
+  models.On("GET", kListPath,
+            Page({Model("yolo", {{"INT8", "Qualcomm QCS6490", "QNN2.26"}, {"W8A16", "Rockchip RK3588", ""}}),
+                  Model("no-builds", {}),
+                  Model("a-much-longer-model-name", {{"", "", "SNPE2.18"}})}));
+  auto got = RunVelk({"list", "yolo", "ignored", "words"});
+  EXPECT_EQ(got.out,
+            "Model                     Precision  Chipset           Backend\n"
+            "-----                     ---------  -------           -------\n"
+            "yolo                      INT8       Qualcomm QCS6490  QNN2.26\n"
+            "yolo                      W8A16      Rockchip RK3588   \n"
+            "a-much-longer-model-name                               SNPE2.18\n");
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.status, 0);
+  auto seen = models.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].query, "index=1&limit=10000&model_name=yolo");
+}
+
+TEST(ListE2eTest, NothingToListGivesTheHeadingAlone) {
+  for (const Reply& reply : {Page({}), Page({Model("a", {}), Model("b", {})}), Reply::Envelope(200),
+                             Reply::Json(R"({"code":500,"message":"{\"en\":\"nope\"}"})")}) {
+    Peer models(test::kModelPort);
+    models.On("GET", kListPath, reply);
+    auto got = RunVelk({"list", ""});
+    EXPECT_EQ(got.out, kHeadingOnly) << reply.body;
+    EXPECT_EQ(got.err, "") << reply.body;
+    EXPECT_EQ(got.status, 0) << reply.body;
+    ASSERT_EQ(models.Requests().size(), 1u);
+    EXPECT_EQ(models.Requests()[0].query, "index=1&limit=10000") << "an empty name is no filter";
+  }
+}
+
+TEST(ListE2eTest, AFailedQueryPrintsItsErrorAndExits1) {
+  const std::string good = "{\"code\":200,\"data\":{\"models\":[" + Model("m", {{"p", "s", "b"}}) + "]}}";
+  struct Case {
+    Reply reply;
+    std::string out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {Reply::Json(good, 404), "Unable to retrieve model list\n"},
+           {Reply::Json(good, 500), "Unable to retrieve model list\n"},
+           {Reply::Json("{\"code\":200,\"data\":[" + Model("m", {}) + "]}"), "cannot decode list into object\n"},
+       }) {
+    Peer models(test::kModelPort);
+    models.On("GET", kListPath, c.reply);
+    auto got = RunVelk({"list"});
+    EXPECT_EQ(got.out, c.out) << c.reply.body;
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 1);
+  }
+}
+
+TEST(ListE2eTest, ABadDataFieldFailsTheWholeList) {
+  Peer models(test::kModelPort);
+  models.On("GET", kListPath, Reply::Envelope(200, R"({"models":[{"model_name":"m","developing":1}]})"));
+  auto got = RunVelk({"list"});
+  EXPECT_TRUE(got.out.starts_with("cannot decode number into boolean")) << got.out;
+  EXPECT_EQ(got.out.find("Model"), std::string::npos);
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.status, 1);
+}
+
+TEST(ListE2eTest, NoModelEndpointToReachIsANetworkError) {
+  const std::string network = "Please check your network connection or configured domain name\n";
+  {
+    // Nothing listening at all: the built-in pair is used and refused.
+    auto got = RunVelk({"list"});
+    EXPECT_EQ(got.out, network);
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 1);
+  }
+  for (const std::string endpoint : {"http://127.0.0.1:1", ""}) {
+    Peer local(test::kLocalPort);
+    Peer builtin(test::kModelPort);
+    builtin.On("GET", kListPath, Page({}));
+    local.On("GET", kEndpointPath,
+             Reply::Envelope(200, R"({"auth_endpoint":"","model_endpoint":")" + endpoint + "\"}"));
+    auto got = RunVelk({"list"});
+    EXPECT_EQ(got.out, network) << endpoint;
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_TRUE(builtin.Requests().empty());
+  }
+}
+
+TEST(ListE2eTest, WidthsCountCharactersNotBytes) {
+  Peer models(test::kModelPort);
+  models.On("GET", kListPath,
+            Page({Model("\xE6\xA8\xA1\xE5\x9E\x8B", {{"FP16", "Qualcomm QCS8550", "QNN2.23"}}),
+                  Model("Caf\xC3\xA9-Net", {{"INT8", "\xC3\x9C", "b"}})}));
+  auto got = RunVelk({"list"});
+  EXPECT_EQ(got.out,
+            "Model     Precision  Chipset           Backend\n"
+            "-----     ---------  -------           -------\n"
+            "\xE6\xA8\xA1\xE5\x9E\x8B        FP16       Qualcomm QCS8550  QNN2.23\n"
+            "Caf\xC3\xA9-Net  INT8       \xC3\x9C                 b\n");
+  EXPECT_EQ(got.status, 0);
+}
+
+TEST(ListE2eTest, TheNameIsSentAsOneEscapedParameter) {
+  Peer models(test::kModelPort);
+  models.On("GET", kListPath, Page({}));
+  auto got = RunVelk({"list", "a&limit=1 b"});
+  EXPECT_EQ(got.out, kHeadingOnly);
+  ASSERT_EQ(models.Requests().size(), 1u);
+  EXPECT_EQ(models.Requests()[0].query, "index=1&limit=10000&model_name=a%26limit%3D1%20b");
+}
+
+}  // namespace
+}  // namespace velk

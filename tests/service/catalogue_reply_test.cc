@@ -1,0 +1,112 @@
+#include "service/catalogue_reply.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "util/envelope.h"
+
+namespace velk {
+namespace {
+
+// Every field of a page as one text, so that two pages compare whole.
+std::string Dump(const ModelPage& page) {
+  std::string out = std::to_string(page.Pages) + "/" + std::to_string(page.Total) + "\n";
+  auto opt = [](const std::optional<std::int64_t>& n) { return n ? std::to_string(*n) : std::string("-"); };
+  for (const ModelInfo& m : page.Models) {
+    out += std::to_string(m.Id) + "|" + m.ModelName + "|" + m.ModelNameZh + "|" + std::to_string(m.ModelTypeSubclassId) +
+           "|" + m.ModelTypeSubclassName + "|" + m.ModelTypeSubclassNameZh + "|" + std::to_string(m.ModelTypeId) + "|" +
+           m.ModelTypeName + "|" + m.ModelTypeNameZh + "|" + m.Description + "|" + m.DescriptionZh + "|" +
+           (m.Developing ? "dev" : "-") + "|" + m.UpdateTime + "|" + (m.IsLlm ? "llm" : "-") + "\n";
+    for (const ModelDomain& d : m.ModelDomains) out += " d " + std::to_string(d.Id) + "|" + d.Name + "|" + d.NameZh + "\n";
+    for (const PerformanceReferenceInfo& e : m.PerformanceReferenceInfo) {
+      out += " e " + std::to_string(e.BackendId) + "|" + e.BackendName + "|" + std::to_string(e.DeviceId) + "|" +
+             e.DeviceName + "|" + opt(e.DownloadCount) + "|" + std::to_string(e.ModelId) + "|" +
+             std::to_string(e.PerformanceReferenceId) + "|" + std::to_string(e.PrecisionId) + "|" + e.PrecisionName +
+             "|" + std::to_string(e.SocId) + "|" + e.SocName + "|" + opt(e.ViewCount) + "\n";
+    }
+  }
+  return out;
+}
+
+// What the generic route (whole value, then data decoding) gives.
+std::string Generic(const std::string& body) {
+  auto envelope = ReadEnvelope(body);
+  if (!envelope) return "error: " + envelope.error().text;
+  auto page = DecodeData<ModelPage>(*envelope);
+  return page ? Dump(*page) : "error: " + page.error().text;
+}
+
+std::string Streamed(const std::string& body) {
+  auto page = ReadModelPage(body);
+  return page ? Dump(*page) : "error: " + page.error().text;
+}
+
+const std::string kModel =
+    R"({"id":1,"model_name":"m1","model_name_zh":"z","model_domains":[{"id":2,"name":"n","name_zh":"nz"}],)"
+    R"("model_type_subclass_id":3,"model_type_subclass_name":"s","model_type_subclass_name_zh":"sz","model_type_id":4,)"
+    R"("model_type_name":"t","model_type_name_zh":"tz","description":"d","description_zh":"dz","developing":true,)"
+    R"("update_time":"u","performance_reference_info":[{"backend_id":5,"backend_name":"b","device_id":6,)"
+    R"("device_name":"dv","download_count":null,"model_id":1,"performance_reference_id":7.0,"precision_id":8,)"
+    R"("precision_name":"p","soc_id":9,"soc_name":"Qualcomm QCS8550","view_count":10}],"is_llm":true})";
+
+TEST(ReadModelPage, GivesWhatTheGenericRouteGives) {
+  const std::string m2 = R"({"model_name":"m2","performance_reference_info":[{"soc_name":"x"},null]})";
+  const std::string bad = R"({"model_name":"bad","developing":1})";
+  for (const std::string& body : std::vector<std::string>{
+           // Successes.
+           "{\"code\":200,\"data\":{\"pages\":1,\"total\":2,\"models\":[" + kModel + "," + m2 + "]}}",
+           "{\"code\":500,\"message\":\"x\",\"data\":{\"models\":[" + kModel + ",null," + m2 + "]}}",
+           "null", "{}", R"({"data":null})", R"({"data":{}})", R"({"data":{"models":null}})", R"({"data":{"models":[]}})",
+           R"({"DATA":{"MODELS":[{"MODEL_NAME":"upper","model_name":"exact"}],"Pages":3e0}})",
+           // Repeated and case-variant keys: which one wins.
+           R"({"data":{"models":[{"model_name":"a"}]},"Data":{"models":[{"model_name":"b"}]},"data":{"models":[{"model_name":"c"}]}})",
+           R"({"data":{"models":[{"model_name":"a"}],"Models":[{"model_name":"b"}]}})",
+           R"({"data":{"Models":[{"model_name":"a"}],"models":null}})",
+           R"({"data":{"models":[{"model_name":"a"}],"models":[{"model_name":"b"},{"model_name":"c"}]}})",
+           "{\"data\":{\"models\":[" + bad + "],\"models\":[" + m2 + "]}}",
+           R"({"data":{"models":[{"model_name":"a","data":{"models":[1]}}]},"other":{"data":{"models":[2]}}})",
+           // Texts only the library's own reading takes: a byte-order mark, a number that underflows.
+           "\xEF\xBB\xBF{\"data\":{\"models\":[" + kModel + "]}}",
+           "{\"data\":{\"tiny\":1e-400,\"models\":[" + kModel + "," + m2 + "]}}",
+           // Texts that need mending, numbers through a double.
+           "{\"data\":{\"models\":[{\"model_name\":\"a\xff\\ud800b\",\"id\":9007199254740993}]}}",
+           // Failures of the envelope, which win over those of the data.
+           "", "nul", "[]", "\"text\"", "{\"data\":{\"models\":[" + bad + "]}} x",
+           "{\"data\":{\"models\":[" + bad + "]},\"code\":\"200\"}",
+           "{\"data\":{\"models\":[" + bad + "]},\"msg\":1}",
+           R"({"data":{"models":[{"id":1e400}]}})",
+           "{\"data\":{\"models\":[" + kModel + "," + kModel,
+           // Failures of the data, in the order the generic route meets them.
+           R"({"data":[]})", R"({"data":"x"})", R"({"data":5})", R"({"data":true})",
+           R"({"data":{"models":{}}})", R"({"data":{"models":[1]}})", R"({"data":{"models":[[]]}})",
+           "{\"data\":{\"models\":[" + kModel + "," + bad + "," + m2 + ",7]}}",
+           "{\"data\":{\"pages\":\"1\",\"models\":[" + bad + "]}}",
+           "{\"data\":{\"total\":1.5,\"models\":[" + kModel + "]}}",
+           "{\"data\":{\"models\":[" + kModel + "],\"Models\":[" + bad + "]}}",
+           "{\"data\":{\"models\":[" + bad + "]},\"Data\":{\"models\":[" + kModel + "]}}",
+           R"({"data":{"models":[{"performance_reference_info":[{"view_count":"1"}]}]}})",
+           R"({"data":{"models":[{"model_domains":[{"name":false}]}]}})",
+       }) {
+    std::string want = Generic(body);
+    EXPECT_EQ(Streamed(body), want) << body;
+  }
+}
+
+TEST(ReadModelPage, ReadsALargePageInOrder) {
+  std::string body = "{\"code\":200,\"data\":{\"models\":[";
+  for (int i = 0; i < 3000; ++i) {
+    body += (i ? "," : "") + std::string("{\"model_name\":\"m") + std::to_string(i) +
+            "\",\"performance_reference_info\":[{\"precision_name\":\"p\"},{\"precision_name\":\"q\"}]}";
+  }
+  body += "]}}";
+  auto page = ReadModelPage(body);
+  ASSERT_TRUE(page) << page.error().text;
+  ASSERT_EQ(page->Models.size(), 3000u);
+  EXPECT_EQ(page->Models[2999].ModelName, "m2999");
+  EXPECT_EQ(Dump(*page), Generic(body));
+}
+
+}  // namespace
+}  // namespace velk

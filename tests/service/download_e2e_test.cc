@@ -1,0 +1,434 @@
+// The downloader end to end: the driver runs one download against the model
+// and local peers; stdout, exit status, requests and files are checked.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+
+#include "support/emulator.h"
+#include "support/peer.h"
+#include "support/run.h"
+
+namespace velk {
+namespace {
+
+using test::Peer;
+using test::Reply;
+using test::RunOptions;
+using test::RunResult;
+using test::TempDir;
+
+constexpr const char* kFilePath = "/files/model_trellane_demo.bin";
+constexpr const char* kRenamePath = "/api/v1/trellane/rename";
+const std::string kFileUrl = std::string("http://127.0.0.1:50522") + kFilePath;
+
+std::string Opening(const std::string& target_dir) {
+  return "Downloading model from http://127.0.0.1:50522 to directory: " + target_dir + "\n\n";
+}
+
+std::string RandomBytes(std::size_t n) {
+  std::mt19937 gen(42);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(gen());
+  return out;
+}
+
+Reply FileReply(std::string body) {
+  Reply r;
+  r.body = std::move(body);
+  r.content_type = "application/octet-stream";
+  return r;
+}
+
+RunResult Drive(const std::string& url, const std::string& local_dir, const RunOptions& options = {}) {
+  return test::RunProgram(VELK_DOWNLOAD_DRIVER, {url, local_dir}, options);
+}
+
+// As Drive, but without the privilege to ignore file modes, which the test
+// may well have when run as root.
+RunResult DriveUnprivileged(const std::string& url, const std::string& local_dir, const RunOptions& options = {}) {
+  if (geteuid() != 0) return Drive(url, local_dir, options);
+  std::vector<std::string> args{"--inh-caps=-all", "--bounding-set=-all"};
+  for (auto& word : test::CommandFor(VELK_DOWNLOAD_DRIVER)) args.push_back(word);
+  args.insert(args.end(), {url, local_dir});
+  return test::RunProgram("/usr/bin/setpriv", args, options);
+}
+
+// The progress lines as a terminal would end up showing them: every redraw
+// first moves up over the line before and erases it.
+std::vector<std::string> ScreenLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    std::size_t end = out.find('\n', at);
+    std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? out.size() : end + 1;
+    while (line.starts_with("\x1b[A\x1b[K")) {
+      line.erase(0, 6);
+      if (!lines.empty()) lines.pop_back();
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string TrackerLine(const std::string& out) {
+  std::string last;
+  for (const auto& line : ScreenLines(out)) {
+    if (line.starts_with("Downloading [")) last = line;
+  }
+  return last;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A local service that grants (or refuses) the rename by its HTTP status and
+// notes what lay at the source path when it was asked. Its envelope always
+// reports an error code, which the client does not read.
+struct RenameService {
+  std::mutex mu;
+  std::string src_content;
+  Peer peer{test::kLocalPort};  // last, so that it stops first
+
+  explicit RenameService(int status = 200, std::string cwd = "") {
+    peer.On("POST", kRenamePath, [this, status, cwd](const test::SeenRequest& req) {
+      auto start = req.body.find("\"src\":\"") + 7;
+      std::string src = req.body.substr(start, req.body.find('"', start) - start);
+      if (!src.starts_with('/')) src = cwd + "/" + src;
+      std::lock_guard lock(mu);
+      src_content = test::ReadFile(src);
+      return Reply::Json("{\"code\":500}", status);
+    });
+  }
+  std::string Seen() {
+    std::lock_guard lock(mu);
+    return src_content;
+  }
+};
+
+TEST(Download, DefaultLayoutCachesThenAsksForTheRename) {
+  const std::string body = RandomBytes(300000);
+  Peer model(test::kModelPort);
+  model.On("GET", kFilePath, FileReply(body));
+  RenameService local;
+  TempDir home;
+
+  RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
+
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.out.starts_with(Opening("/var/opt/trellane_models"))) << r.out;
+  EXPECT_TRUE(r.out.ends_with("]\n\nDownload complete!\n")) << r.out;
+  EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [300.00KB in ")) << r.out;
+  EXPECT_EQ(r.err, "");
+
+  auto gets = model.Requests("GET", kFilePath);
+  ASSERT_EQ(gets.size(), 1u);
+  EXPECT_FALSE(gets[0].HasHeader("Authorization"));
+  EXPECT_EQ(gets[0].body, "");
+
+  const std::string cache = home.path() + "/.cache/trellane";
+  auto renames = local.peer.Requests("POST", kRenamePath);
+  ASSERT_EQ(renames.size(), 1u);
+  EXPECT_EQ(renames[0].body,
+            "{\"src\":\"" + cache + "/demo.bin\",\"dst\":\"/var/opt/trellane_models/demo.bin\"}");
+  EXPECT_EQ(renames[0].Header("Content-Type"), "application/json");
+  EXPECT_TRUE(local.Seen() == body) << "the file was not complete when the rename was asked";
+  // The granted rename leaves nothing in the cache.
+  EXPECT_TRUE(Listing(cache).empty());
+}
+
+TEST(Download, WithoutHomeTheCurrentDirectoryIsTheCache) {
+  const std::string body = RandomBytes(5000);
+  Peer model(test::kModelPort);
+  model.On("GET", kFilePath, FileReply(body));
+  TempDir cwd;
+  RenameService local(200, cwd.path());
+
+  RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", std::nullopt}}, .cwd = cwd.path()});
+
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.out.starts_with(Opening("/var/opt/trellane_models"))) << r.out;
+  auto renames = local.peer.Requests("POST", kRenamePath);
+  ASSERT_EQ(renames.size(), 1u);
+  EXPECT_EQ(renames[0].body, R"({"src":"demo.bin","dst":"/var/opt/trellane_models/demo.bin"})");
+  EXPECT_TRUE(local.Seen() == body);
+  EXPECT_TRUE(Listing(cwd.path()).empty());
+}
+
+TEST(Download, LocalDirGetsTheFileAndNoRenameIsAsked) {
+  struct Case {
+    std::string local_dir;  // relative to the working directory unless absolute
+    bool absolute;
+    std::string named;  // in the opening line, after the temp dir for absolute ones
+    std::string lands;  // relative to the temp dir
+  };
+  const std::string body = RandomBytes(70000);
+  for (const Case& c : std::vector<Case>{
+           {"models/", false, "models", "models/demo.bin"},
+           {"./a//b/../m", false, "a/m", "a/m/demo.bin"},
+           {"/data/m/", true, "/data/m/", "data/m/demo.bin"},
+       }) {
+    Peer model(test::kModelPort);
+    model.On("GET", kFilePath, FileReply(body));
+    Peer local(test::kLocalPort);
+    TempDir tmp;
+    std::string dir = c.absolute ? tmp.path() + c.local_dir : c.local_dir;
+    std::string named = c.absolute ? tmp.path() + c.named : c.named;
+
+    auto started = std::chrono::steady_clock::now();
+    RunResult r = Drive(kFileUrl, dir, {.cwd = tmp.path()});
+    auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(r.status, 0) << c.local_dir << "\n" << r.out;
+    EXPECT_TRUE(r.out.starts_with(Opening(named))) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
+    EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [70.00KB in ")) << r.out;
+    EXPECT_TRUE(test::ReadFile(tmp.path() + "/" + c.lands) == body) << c.local_dir;
+    EXPECT_TRUE(local.Requests("POST", kRenamePath).empty());
+    EXPECT_FALSE(test::FileExists(tmp.path() + "/" + c.lands + ".part"));
+    // Even an instant download keeps its line on screen for the first second.
+    EXPECT_GE(took, std::chrono::seconds(1)) << c.local_dir;
+  }
+}
+
+TEST(Download, AUrlEndingInASlashFailsBeforeAnyRequest) {
+  Peer model(test::kModelPort);
+  TempDir tmp;
+  const std::string dir = tmp.path() + "/m";
+
+  RunResult r = Drive("http://127.0.0.1:50522/files/", dir);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, Opening(dir) + "open " + dir + ": Is a directory\n");
+  EXPECT_TRUE(model.Requests().empty());
+  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"m"});
+  EXPECT_TRUE(Listing(dir).empty());
+}
+
+TEST(Download, AStatusOtherThanOkIsReportedAndNothingIsTouched) {
+  Peer model(test::kModelPort);
+  model.On("GET", kFilePath, Reply::Json("{}", 404));
+  RenameService local;
+  TempDir tmp;
+  std::ofstream(tmp.path() + "/demo.bin") << "good copy";
+
+  RunResult r = Drive(kFileUrl, tmp.path());
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, Opening(tmp.path()) + "Trellane server is not found\n");
+  EXPECT_TRUE(local.peer.Requests("POST", kRenamePath).empty());
+  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
+  EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy");
+}
+
+TEST(Download, AnUnreachableModelHostIsANetworkFailure) {
+  TempDir home;
+  RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, Opening("/var/opt/trellane_models") +
+                       "Please check your network connection or configured domain name\n");
+  EXPECT_TRUE(Listing(home.path() + "/.cache/trellane").empty());
+}
+
+TEST(Download, ACutConnectionFailsAndSpoilsNoEarlierCopy) {
+  for (bool chunked : {false, true}) {
+    Peer model(test::kModelPort);
+    Reply cut = FileReply(RandomBytes(300000));
+    cut.cut_after = 100000;
+    cut.chunked = chunked;
+    model.On("GET", kFilePath, cut);
+    TempDir tmp;
+    std::ofstream(tmp.path() + "/demo.bin") << "good copy";
+
+    RunResult r = Drive(kFileUrl, tmp.path());
+
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\nDownload failed. error:  ")) << r.out;
+    EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... fail! [100.00KB in ")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Download complete!"));
+    EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
+    EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy");
+  }
+}
+
+TEST(Download, WithoutAStatedLengthTheBarHasNoTotal) {
+  Peer model(test::kModelPort);
+  Reply slow = FileReply("0123456789abcdefghij");
+  slow.chunked = true;
+  slow.byte_delay = std::chrono::milliseconds(40);
+  model.On("GET", kFilePath, slow);
+  TempDir tmp;
+
+  RunResult r = Drive(kFileUrl, tmp.path());
+
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Downloading [demo.bin] ...  ???  [")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "<#>")) << r.out;
+  EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [20B in ")) << r.out;
+  EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "0123456789abcdefghij");
+}
+
+TEST(Download, ARefusedRenameKeepsTheCachedCopy) {
+  const std::string body = RandomBytes(40000);
+  Peer model(test::kModelPort);
+  model.On("GET", kFilePath, FileReply(body));
+  RenameService local(500);
+  TempDir home;
+
+  RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.ends_with("]\nThe download failed, please try again later\n")) << r.out;
+  EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [")) << r.out;
+  const std::string cache = home.path() + "/.cache/trellane";
+  EXPECT_EQ(Listing(cache), std::vector<std::string>{"demo.bin"});
+  EXPECT_TRUE(test::ReadFile(cache + "/demo.bin") == body);
+}
+
+TEST(Download, ARenameWithNobodyListeningIsANetworkError) {
+  Peer model(test::kModelPort);
+  model.On("GET", kFilePath, FileReply("abc"));
+  TempDir home;
+  RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.ends_with("]\nPlease check your network connection or configured domain name\n")) << r.out;
+  EXPECT_EQ(test::ReadFile(home.path() + "/.cache/trellane/demo.bin"), "abc");
+}
+
+TEST(Download, AnUnwritableDirectoryIsTheReturnedError) {
+  Peer model(test::kModelPort);
+  model.On("GET", kFilePath, FileReply("abc"));
+  TempDir tmp;
+  const std::string ro = tmp.path() + "/ro";
+  ASSERT_EQ(mkdir(ro.c_str(), 0555), 0);
+  // The temp dir must stay reachable without privileges.
+  chmod(tmp.path().c_str(), 0755);
+
+  RunResult in_it = DriveUnprivileged(kFileUrl, ro);
+  EXPECT_EQ(in_it.status, 1);
+  EXPECT_EQ(in_it.out, Opening(ro) + "open " + ro + "/demo.bin.part: Permission denied\n");
+
+  RunResult below_it = DriveUnprivileged(kFileUrl, ro + "/sub");
+  EXPECT_EQ(below_it.status, 1);
+  EXPECT_EQ(below_it.out, Opening(ro + "/sub") + "mkdir " + ro + "/sub: Permission denied\n");
+
+  EXPECT_TRUE(model.Requests().empty());
+  EXPECT_TRUE(Listing(ro).empty());
+}
+
+TEST(Download, ADirectoryAtTheFilePathIsTheReturnedError) {
+  Peer model(test::kModelPort);
+  model.On("GET", kFilePath, FileReply("abc"));
+  TempDir tmp;
+  ASSERT_EQ(mkdir((tmp.path() + "/demo.bin").c_str(), 0755), 0);
+
+  RunResult r = Drive(kFileUrl, tmp.path());
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, Opening(tmp.path()) + "open " + tmp.path() + "/demo.bin: Is a directory\n");
+  EXPECT_TRUE(model.Requests().empty());
+  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
+}
+
+TEST(Download, AVanishedDirectoryFailsTheOpen) {
+  TempDir tmp;
+  const std::string dir = tmp.path() + "/m";
+  Peer model(test::kModelPort);
+  model.On("GET", kFilePath, [&](const test::SeenRequest&) {
+    std::filesystem::remove_all(dir);
+    return FileReply("abc");
+  });
+
+  RunResult r = Drive(kFileUrl, dir);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, Opening(dir) + "Failed to open file:  open " + dir + "/demo.bin.part: No such file or directory\n");
+}
+
+TEST(Download, AFileThatCanOnlyBeReadFailsAtTheFirstWrite) {
+  TempDir tmp;
+  chmod(tmp.path().c_str(), 0755);
+  const std::string part = tmp.path() + "/demo.bin.part";
+  Peer model(test::kModelPort);
+  model.On("GET", kFilePath, [&](const test::SeenRequest&) {
+    chmod(part.c_str(), 0444);
+    return FileReply("abc");
+  });
+
+  RunResult r = DriveUnprivileged(kFileUrl, tmp.path());
+
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\nDownload failed. error:  write " + part + ": Bad file descriptor\n")) << r.out;
+  EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... fail! [0B in ")) << r.out;
+  EXPECT_TRUE(Listing(tmp.path()).empty());
+}
+
+TEST(Download, AFullDiskFailsTheCopyAndLeavesNoPart) {
+  Peer model(test::kModelPort);
+  model.On("GET", kFilePath, FileReply(RandomBytes(1000000)));
+  TempDir tmp;
+  std::ofstream(tmp.path() + "/demo.bin") << "good copy";
+
+  // A file size limit stands in for the full disk: writes past it fail with
+  // EFBIG once the signal it would raise is ignored.
+  std::vector<std::string> args{"-c", "trap '' XFSZ; ulimit -f 128; exec \"$0\" \"$@\""};
+  for (auto& word : test::CommandFor(VELK_DOWNLOAD_DRIVER)) args.push_back(word);
+  args.insert(args.end(), {kFileUrl, tmp.path()});
+  RunResult r = test::RunProgram("/bin/sh", args);
+
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\nDownload failed. error:  write " + tmp.path() + "/demo.bin.part: File too large\n"))
+      << r.out;
+  EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... fail! [")) << r.out;
+  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
+  EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy");
+}
+
+// The progress line as a real terminal shows it.
+TEST(Download, TheTerminalEndsWithTheDoneLine) {
+  Peer model(test::kModelPort);
+  Reply slow = FileReply(std::string(40, 'x'));
+  slow.byte_delay = std::chrono::milliseconds(25);
+  model.On("GET", kFilePath, slow);
+  TempDir tmp;
+  const std::string socket = tmp.path() + "/tmux.sock";
+  const std::string dir = tmp.path() + "/m";
+  const std::string command = test::CommandLineFor(VELK_DOWNLOAD_DRIVER) + " " + kFileUrl + " " + dir + "; echo EXIT=$?; sleep 60";
+  RunOptions env{.env = {{"TERM", "xterm-256color"}}};
+
+  RunResult started = test::RunProgram(
+      "/usr/bin/tmux", {"-S", socket, "new-session", "-d", "-s", "dl", "-x", "120", "-y", "20", command}, env);
+  ASSERT_EQ(started.status, 0) << started.err;
+  std::string screen;
+  for (int i = 0; i < 200 && !Contains(screen, "EXIT="); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    screen = test::RunProgram("/usr/bin/tmux", {"-S", socket, "capture-pane", "-p", "-t", "dl"}, env).out;
+  }
+  test::RunProgram("/usr/bin/tmux", {"-S", socket, "kill-server"}, env);
+
+  std::vector<std::string> lines;
+  for (const auto& line : ScreenLines(screen)) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 4u) << screen;
+  EXPECT_EQ(lines[0], "Downloading model from http://127.0.0.1:50522 to directory: " + dir);
+  EXPECT_TRUE(lines[1].starts_with("Downloading [demo.bin] ... done! [40B in ")) << screen;
+  EXPECT_TRUE(lines[1].ends_with("B/s]")) << screen;
+  EXPECT_EQ(lines[2], "Download complete!");
+  EXPECT_EQ(lines[3], "EXIT=0");
+}
+
+}  // namespace
+}  // namespace velk

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "service/auth.h"
+#include "service/endpoint.h"
+#include "service/trellane.h"
+#include "support/peer.h"
+#include "util/envelope.h"
+
+namespace velk {
+namespace {
+
+using test::Peer;
+using test::Reply;
+
+constexpr const char* kEndpointPath = "/api/v1/trellane/endpoint";
+constexpr const char* kListPath = "/api/v1/model/front-end/list";
+constexpr int kReportedPort = 50533;  // a model endpoint only the local service knows of
+
+class ModelListTest : public ::testing::Test {
+ protected:
+  void SetUp() override { AuthService = newAuth(); }
+
+  // A local service that reports this model endpoint.
+  static void Report(Peer& local, const std::string& model_endpoint) {
+    local.On("GET", kEndpointPath,
+             Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:1","model_endpoint":")" + model_endpoint +
+                                      "\"}"));
+  }
+};
+
+// The error that the codec itself gives for this body.
+std::string CodecError(const std::string& body) {
+  auto envelope = ReadEnvelope(body);
+  if (!envelope) return envelope.error().text;
+  auto page = DecodeData<ModelPage>(*envelope);
+  return page ? std::string("<decodes>") : page.error().text;
+}
+
+std::string Entry(const std::string& precision, const std::string& soc, const std::string& backend) {
+  return R"({"backend_id":3,"backend_name":")" + backend + R"(","device_id":4,"device_name":"dev","download_count":12,)"
+         R"("model_id":1,"performance_reference_id":99,"precision_id":2,"precision_name":")" + precision +
+         R"(","soc_id":5,"soc_name":")" + soc + R"(","view_count":34})";
+}
+
+std::string Model(const std::string& name, const std::string& entries) {
+  return R"({"id":1,"model_name":")" + name + R"(","model_name_zh":"zh","model_domains":[{"id":6,"name":"d","name_zh":"dz"}],)"
+         R"("model_type_subclass_id":7,"model_type_subclass_name":"s","model_type_subclass_name_zh":"sz",)"
+         R"("model_type_id":8,"model_type_name":"t","model_type_name_zh":"tz","description":"desc",)"
+         R"("description_zh":"descz","developing":true,"update_time":"2024-01-02","performance_reference_info":[)" +
+         entries + R"(],"is_llm":false})";
+}
+
+std::string Page(const std::string& models) { return R"({"pages":1,"total":1,"models":[)" + models + "]}"; }
+
+TEST_F(ModelListTest, AsksTheReportedModelEndpointForTheFirstPage) {
+  Peer local(test::kLocalPort);
+  Peer models(kReportedPort);
+  Report(local, models.url());
+  models.On("GET", kListPath, Reply::Envelope(200, Page(Model("YOLOv6l", Entry("FP16", "Qualcomm QCS8550", "QNN2.23")))));
+
+  auto page = TrellaneService->ModelList("");
+  ASSERT_TRUE(page) << page.error().text;
+  auto seen = models.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].path, kListPath);
+  EXPECT_EQ(seen[0].query, "index=1&limit=10000");
+  EXPECT_EQ(seen[0].body, "");
+  EXPECT_FALSE(seen[0].HasHeader("Authorization"));
+  EXPECT_FALSE(seen[0].HasHeader("Content-Type"));
+  EXPECT_EQ(local.Requests().size(), 1u);
+
+  ASSERT_EQ(page->Models.size(), 1u);
+  const ModelInfo& m = page->Models[0];
+  EXPECT_EQ(m.ModelName, "YOLOv6l");
+  ASSERT_EQ(m.PerformanceReferenceInfo.size(), 1u);
+  EXPECT_EQ(m.PerformanceReferenceInfo[0].PrecisionName, "FP16");
+  EXPECT_EQ(m.PerformanceReferenceInfo[0].SocName, "Qualcomm QCS8550");
+  EXPECT_EQ(m.PerformanceReferenceInfo[0].BackendName, "QNN2.23");
+}
+
+TEST_F(ModelListTest, DecodesEveryFieldOfTheRecords) {
+  Peer local(test::kLocalPort);
+  Peer models(kReportedPort);
+  Report(local, models.url());
+  models.On("GET", kListPath, Reply::Envelope(200, R"({"pages":3,"TOTAL":21,"unknown":[1],"models":[)" +
+                                                       Model("m", Entry("p", "s", "b")) + "]}"));
+  auto page = TrellaneService->ModelList("");
+  ASSERT_TRUE(page) << page.error().text;
+  EXPECT_EQ(page->Pages, 3);
+  EXPECT_EQ(page->Total, 21);
+  ASSERT_EQ(page->Models.size(), 1u);
+  const ModelInfo& m = page->Models[0];
+  EXPECT_EQ(m.Id, 1);
+  EXPECT_EQ(m.ModelNameZh, "zh");
+  ASSERT_EQ(m.ModelDomains.size(), 1u);
+  EXPECT_EQ(m.ModelDomains[0].Id, 6);
+  EXPECT_EQ(m.ModelDomains[0].Name, "d");
+  EXPECT_EQ(m.ModelDomains[0].NameZh, "dz");
+  EXPECT_EQ(m.ModelTypeSubclassId, 7);
+  EXPECT_EQ(m.ModelTypeSubclassName, "s");
+  EXPECT_EQ(m.ModelTypeSubclassNameZh, "sz");
+  EXPECT_EQ(m.ModelTypeId, 8);
+  EXPECT_EQ(m.ModelTypeName, "t");
+  EXPECT_EQ(m.ModelTypeNameZh, "tz");
+  EXPECT_EQ(m.Description, "desc");
+  EXPECT_EQ(m.DescriptionZh, "descz");
+  EXPECT_TRUE(m.Developing);
+  EXPECT_EQ(m.UpdateTime, "2024-01-02");
+  EXPECT_FALSE(m.IsLlm);
+  const PerformanceReferenceInfo& e = m.PerformanceReferenceInfo.at(0);
+  EXPECT_EQ(e.BackendId, 3);
+  EXPECT_EQ(e.DeviceId, 4);
+  EXPECT_EQ(e.DeviceName, "dev");
+  EXPECT_EQ(e.DownloadCount, 12);
+  EXPECT_EQ(e.ModelId, 1);
+  EXPECT_EQ(e.PerformanceReferenceId, 99);
+  EXPECT_EQ(e.PrecisionId, 2);
+  EXPECT_EQ(e.SocId, 5);
+  EXPECT_EQ(e.ViewCount, 34);
+}
+
+TEST_F(ModelListTest, TheNameReachesTheServiceEscapedAsOneParameter) {
+  struct Case {
+    std::string name;
+    std::string query;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"yolo", "index=1&limit=10000&model_name=yolo"},
+           {"a&b", "index=1&limit=10000&model_name=a%26b"},
+           {" ", "index=1&limit=10000&model_name=%20"},
+           {" YOLO v6 ", "index=1&limit=10000&model_name=%20YOLO%20v6%20"},
+           {"x&limit=5&index=2", "index=1&limit=10000&model_name=x%26limit%3D5%26index%3D2"},
+           {"a+b=c/d?e#f%g", "index=1&limit=10000&model_name=a%2Bb%3Dc%2Fd%3Fe%23f%25g"},
+           {"Aa0-._~", "index=1&limit=10000&model_name=Aa0-._~"},
+           {"v\xC3\xA9r\xE6\xA8\xA1", "index=1&limit=10000&model_name=v%C3%A9r%E6%A8%A1"},
+           {"a\tb\n", "index=1&limit=10000&model_name=a%09b%0A"},
+       }) {
+    Peer models(test::kModelPort);
+    models.On("GET", kListPath, Reply::Envelope(200, "{}"));
+    auto page = TrellaneService->ModelList(c.name);
+    ASSERT_TRUE(page) << c.name << ": " << page.error().text;
+    auto seen = models.Requests();
+    ASSERT_EQ(seen.size(), 1u) << c.name;
+    EXPECT_EQ(seen[0].path, kListPath) << c.name;
+    EXPECT_EQ(seen[0].query, c.query) << c.name;
+  }
+}
+
+TEST_F(ModelListTest, WithoutALocalServiceTheBuiltInModelEndpointServes) {
+  Peer models(test::kModelPort);
+  models.On("GET", kListPath, Reply::Envelope(200, Page(Model("m", Entry("p", "s", "b")))));
+  auto page = TrellaneService->ModelList("m");
+  ASSERT_TRUE(page) << page.error().text;
+  EXPECT_EQ(page->Models.at(0).ModelName, "m");
+  ASSERT_EQ(models.Requests().size(), 1u);
+  EXPECT_EQ(models.Requests()[0].query, "index=1&limit=10000&model_name=m");
+}
+
+TEST_F(ModelListTest, AnEndpointEndingInASlashGivesADoubledSlash) {
+  Peer local(test::kLocalPort);
+  Peer models(kReportedPort);
+  Report(local, models.url() + "/");
+  models.On("GET", std::string("/") + kListPath, Reply::Envelope(200, "{}"));
+  auto page = TrellaneService->ModelList("");
+  ASSERT_TRUE(page) << page.error().text;
+  ASSERT_EQ(models.Requests().size(), 1u);
+  EXPECT_EQ(models.Requests()[0].path, std::string("/") + kListPath);
+}
+
+TEST_F(ModelListTest, AnUnreachableModelEndpointIsANetworkError) {
+  for (const std::string endpoint : {"http://127.0.0.1:1", "", "127.0.0.1:50522", "ftp://127.0.0.1:50522"}) {
+    Peer local(test::kLocalPort);
+    Peer builtin(test::kModelPort);  // must not be asked in place of the reported one
+    builtin.On("GET", kListPath, Reply::Envelope(200, "{}"));
+    Report(local, endpoint);
+    auto page = TrellaneService->ModelList("x");
+    ASSERT_FALSE(page) << endpoint;
+    EXPECT_EQ(page.error().text, "Please check your network connection or configured domain name") << endpoint;
+    EXPECT_TRUE(builtin.Requests().empty()) << endpoint;
+  }
+  // Nothing at all listening: the built-in endpoint is tried and refuses.
+  auto page = TrellaneService->ModelList("");
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error().text, "Please check your network connection or configured domain name");
+}
+
+TEST_F(ModelListTest, AStatusOtherThan200FailsWhateverTheBody) {
+  const std::string good = "{\"code\":200,\"data\":" + Page(Model("m", Entry("p", "s", "b"))) + "}";
+  for (int status : {201, 204, 400, 404, 500, 503}) {
+    Peer models(test::kModelPort);
+    models.On("GET", kListPath, Reply::Json(good, status));
+    auto page = TrellaneService->ModelList("");
+    ASSERT_FALSE(page) << status;
+    EXPECT_EQ(page.error().text, "Unable to retrieve model list") << status;
+  }
+}
+
+TEST_F(ModelListTest, ABodyCutShortFails) {
+  Peer models(test::kModelPort);
+  Reply cut = Reply::Envelope(200, Page(Model("m", Entry("p", "s", "b"))));
+  cut.cut_after = cut.body.size() / 2;
+  models.On("GET", kListPath, cut);
+  auto page = TrellaneService->ModelList("");
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error().text, "Unable to retrieve model list");
+}
+
+TEST_F(ModelListTest, TheCodeIsNotLookedAtAndMissingDataIsAnEmptyPage) {
+  for (const std::string body : {
+           R"({"code":500,"message":"{\"zh\":\"x\",\"en\":\"failed\"}"})",
+           R"({"code":200,"data":null})",
+           R"({"code":0})",
+           R"({})",
+           "null",
+           R"({"code":200,"data":{}})",
+           R"({"code":200,"data":{"models":null}})",
+           R"({"code":200,"data":{"models":[]}})",
+       }) {
+    Peer models(test::kModelPort);
+    models.On("GET", kListPath, Reply::Json(body));
+    auto page = TrellaneService->ModelList("");
+    ASSERT_TRUE(page) << body << ": " << page.error().text;
+    EXPECT_TRUE(page->Models.empty()) << body;
+  }
+  // A failure code with data still gives its models.
+  Peer models(test::kModelPort);
+  models.On("GET", kListPath, Reply::Envelope(500, Page(Model("m", Entry("p", "s", "b")))));
+  auto page = TrellaneService->ModelList("");
+  ASSERT_TRUE(page) << page.error().text;
+  EXPECT_EQ(page->Models.size(), 1u);
+}
+
+TEST_F(ModelListTest, ABadEnvelopeOrDataGivesTheCodecsOwnError) {
+  const std::string entry = Entry("p", "s", "b");
+  for (const std::string& body : std::vector<std::string>{
+           std::string(""),
+           std::string("not json"),
+           std::string("{\"code\":200,\"data\":{}} trailing"),
+           std::string("[]"),
+           std::string(R"({"code":"200","data":{}})"),
+           std::string(R"({"code":200.0,"data":{}})"),
+           std::string(R"({"code":200,"message":5})"),
+           "{\"code\":200,\"data\":[" + Model("m", entry) + "]}",
+           std::string(R"({"code":200,"data":"models"})"),
+           std::string(R"({"code":200,"data":{"models":{}}})"),
+           std::string(R"({"code":200,"data":{"pages":"1"}})"),
+           std::string(R"({"code":200,"data":{"total":1e21}})"),
+           std::string(R"({"code":200,"data":{"models":[{"developing":1}]}})"),
+           std::string(R"({"code":200,"data":{"models":[{"is_llm":"false"}]}})"),
+           std::string(R"({"code":200,"data":{"models":[{"model_name":7}]}})"),
+           std::string(R"({"code":200,"data":{"models":[{"model_domains":{}}]}})"),
+           std::string(R"({"code":200,"data":{"models":[{"model_domains":[{"id":1.5}]}]}})"),
+           std::string(R"({"code":200,"data":{"models":[{"performance_reference_info":[{"performance_reference_id":7.5}]}]}})"),
+           std::string(R"({"code":200,"data":{"models":[{"performance_reference_info":[{"download_count":"3"}]}]}})"),
+           std::string(R"({"code":200,"data":{"models":[{"performance_reference_info":[{"soc_name":true}]}]}})"),
+           std::string(R"({"code":200,"data":{"models":[{"performance_reference_info":[7]}]}})"),
+       }) {
+    std::string want = CodecError(body);
+    ASSERT_NE(want, "<decodes>") << body;
+    Peer models(test::kModelPort);
+    models.On("GET", kListPath, Reply::Json(body));
+    auto page = TrellaneService->ModelList("");
+    ASSERT_FALSE(page) << body;
+    EXPECT_EQ(page.error().text, want) << body;
+    EXPECT_FALSE(want.empty()) << body;
+  }
+}
+
+TEST_F(ModelListTest, NumbersPassThroughADouble) {
+  Peer models(test::kModelPort);
+  models.On("GET", kListPath,
+            Reply::Envelope(200, R"({"pages":7.0,"total":7e0,"models":[{"id":1e3,"performance_reference_info":[)"
+                                 R"({"performance_reference_id":9007199254740993,"download_count":null,"view_count":null},)"
+                                 R"({"download_count":0,"view_count":2.0}]}]})"));
+  auto page = TrellaneService->ModelList("");
+  ASSERT_TRUE(page) << page.error().text;
+  EXPECT_EQ(page->Pages, 7);
+  EXPECT_EQ(page->Total, 7);
+  const ModelInfo& m = page->Models.at(0);
+  EXPECT_EQ(m.Id, 1000);
+  ASSERT_EQ(m.PerformanceReferenceInfo.size(), 2u);
+  EXPECT_EQ(m.PerformanceReferenceInfo[0].PerformanceReferenceId, 9007199254740992);
+  EXPECT_EQ(m.PerformanceReferenceInfo[0].DownloadCount, std::nullopt);
+  EXPECT_EQ(m.PerformanceReferenceInfo[0].ViewCount, std::nullopt);
+  EXPECT_EQ(m.PerformanceReferenceInfo[1].DownloadCount, 0);
+  EXPECT_EQ(m.PerformanceReferenceInfo[1].ViewCount, 2);
+}
+
+TEST_F(ModelListTest, KeysMatchWithoutRegardToCaseAndTheLastDuplicateWins) {
+  Peer models(test::kModelPort);
+  models.On("GET", kListPath,
+            Reply::Envelope(200, R"({"Models":[{"MODEL_NAME":"first","model_name":"exact",)"
+                                 R"("Performance_Reference_Info":[{"soc_name":"a","soc_name":"b"}]}]})"));
+  auto page = TrellaneService->ModelList("");
+  ASSERT_TRUE(page) << page.error().text;
+  const ModelInfo& m = page->Models.at(0);
+  EXPECT_EQ(m.ModelName, "exact");
+  EXPECT_EQ(m.PerformanceReferenceInfo.at(0).SocName, "b");
+}
+
+TEST_F(ModelListTest, TakesAnEnormousCatalogueWhole) {
+  constexpr int kModels = 10000;
+  std::string list;
+  for (int i = 0; i < kModels; ++i) {
+    std::string entries;
+    for (int k = 0; k < 5; ++k) {
+      entries += (k ? "," : "") + Entry("p" + std::to_string(k), "Chip " + std::to_string(i), "b");
+    }
+    list += (i ? "," : "") + Model("model-" + std::to_string(i), entries);
+  }
+  Reply reply = Reply::Envelope(200, Page(list));
+  ASSERT_GT(reply.body.size(), 10u << 20);
+  reply.chunked = true;  // no stated length
+  Peer models(test::kModelPort);
+  models.On("GET", kListPath, reply);
+  auto page = TrellaneService->ModelList("");
+  ASSERT_TRUE(page) << page.error().text;
+  ASSERT_EQ(page->Models.size(), static_cast<std::size_t>(kModels));
+  for (int i : {0, 4711, kModels - 1}) {
+    const ModelInfo& m = page->Models[i];
+    EXPECT_EQ(m.ModelName, "model-" + std::to_string(i));
+    ASSERT_EQ(m.PerformanceReferenceInfo.size(), 5u);
+    EXPECT_EQ(m.PerformanceReferenceInfo[4].PrecisionName, "p4");
+    EXPECT_EQ(m.PerformanceReferenceInfo[4].SocName, "Chip " + std::to_string(i));
+  }
+}
+
+}  // namespace
+}  // namespace velk

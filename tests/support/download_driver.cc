@@ -1,0 +1,26 @@
+// Runs the downloader on its own, the way the get command will once it is
+// wired: service start-up, then one download.
+// Usage: velk_download_driver URL LOCAL_DIR   (LOCAL_DIR "" for the default layout)
+// Exit status 0 when the file was downloaded, 1 on an error or a failed download.
+#include <cstdio>
+#include <string>
+
+#include "service/auth.h"
+#include "service/progress.h"
+#include "util/http.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs("usage: velk_download_driver URL LOCAL_DIR\n", stderr);
+    return 2;
+  }
+  velk::http::GlobalInit();
+  velk::AuthService = velk::newAuth();
+  auto result = velk::progressDisplay.Download(argv[1], argv[2]);
+  if (!result) {
+    std::fputs((result.error().text + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    return 1;
+  }
+  return *result == velk::DownloadOutcome::kCompleted ? 0 : 1;
+}

@@ -26,12 +26,15 @@ int ElfMachine(const std::string& path) {
 
 std::vector<std::string> CommandFor(const std::string& program) {
   std::vector<std::string> words;
-  const char* emulator = std::getenv("VELK_TEST_EMULATOR");
-  const int machine = emulator != nullptr ? ElfMachine(program) : -1;
-  if (machine >= 0 && machine != ElfMachine("/proc/self/exe")) {
+  if (const char* emulator = std::getenv("VELK_TEST_EMULATOR")) {
     std::istringstream in(emulator);
     for (std::string word; in >> word;) words.push_back(word);
   }
+  // The emulator is a program of the machine itself (the test may well run
+  // under it, so its own file tells nothing): programs built for another
+  // machine than the emulator's go through it.
+  const int machine = ElfMachine(program);
+  if (words.empty() || machine < 0 || machine == ElfMachine(words.front())) words.clear();
   words.push_back(program);
   return words;
 }

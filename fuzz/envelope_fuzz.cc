@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "models/catalogue.h"
 #include "models/login_env.h"
 #include "models/node.h"
 #include "models/token_info.h"
@@ -16,14 +17,13 @@ namespace {
 
 template <class T>
 void DecodeAs(const velk::Response& response) {
-  if (auto record = velk::DecodeData<T>(response)) {
-    if constexpr (velk::json::Record<T>) (void)velk::json::Encode(*record);
-  }
+  (void)velk::DecodeData<T>(response);
 }
 
+// Flat records are also written back, as the client sends some of them on.
 template <class T>
-void DecodeBody(std::string_view body) {
-  if (auto record = velk::json::Decode<T>(body)) (void)velk::json::Encode(*record);
+void DecodeAndEncode(const velk::Response& response) {
+  if (auto record = velk::DecodeData<T>(response)) (void)velk::json::Encode(*record);
 }
 
 }  // namespace
@@ -33,13 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto response = velk::ReadEnvelope(body)) {
     (void)velk::BilingualError<velk::ErrMessage>(response->Message);
     (void)velk::BilingualError<velk::Language>(response->Msg);
-    DecodeAs<velk::TrellaneConf>(*response);
-    DecodeAs<velk::LoginEnv>(*response);
-    DecodeAs<velk::TokenInfo>(*response);
+    DecodeAndEncode<velk::TrellaneConf>(*response);
+    DecodeAndEncode<velk::LoginEnv>(*response);
+    DecodeAndEncode<velk::TokenInfo>(*response);
     DecodeAs<std::vector<velk::NodeIntegrateInfo>>(*response);
+    DecodeAs<velk::ModelPage>(*response);
   }
   // Records that arrive as a whole body or as JSON text inside a field.
-  DecodeBody<velk::ErrMessage>(body);
-  DecodeBody<velk::NodeRequest>(body);
+  if (auto record = velk::json::Decode<velk::ErrMessage>(body)) (void)velk::json::Encode(*record);
+  if (auto record = velk::json::Decode<velk::NodeRequest>(body)) (void)velk::json::Encode(*record);
   return 0;
 }

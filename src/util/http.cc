@@ -1,6 +1,7 @@
 #include "util/http.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kMaxRequests = 10;  // in one redirect chain
 constexpr long kConnectTimeoutSeconds = 30;
+constexpr std::chrono::seconds kHandshakeTimeout{10};
 constexpr long kChunkBytes = 32 * 1024;
 constexpr std::int64_t kMaxReserveBytes = 256 << 20;
 
@@ -131,6 +133,11 @@ struct Exchange {
   bool stopped_on_purpose = false;
   std::string body;
   std::optional<Error> sink_error;
+  // For the handshake's time limit, https only.
+  CURL* easy = nullptr;
+  curl_socket_t socket = -1;
+  std::optional<std::chrono::steady_clock::time_point> connected_at;
+  bool handshaken = false;
 };
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -201,6 +208,34 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   return total;
 }
 
+// The socket curl connects with, so that the handshake's own limit can
+// count from the moment the connection stands.
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto& x = *static_cast<Exchange*>(user);
+  x.socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  return x.socket;
+}
+
+// Gives up on a TLS handshake that takes longer than its own limit; the
+// connect time-out alone would allow it the whole 30 s.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& x = *static_cast<Exchange*>(user);
+  if (x.handshaken) return 0;
+  curl_off_t handshake_done = 0;
+  curl_easy_getinfo(x.easy, CURLINFO_APPCONNECT_TIME_T, &handshake_done);
+  if (handshake_done > 0) {
+    x.handshaken = true;
+    return 0;
+  }
+  if (!x.connected_at) {
+    sockaddr_storage peer;
+    socklen_t length = sizeof peer;
+    if (x.socket < 0 || getpeername(x.socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return 0;
+    x.connected_at = std::chrono::steady_clock::now();
+  }
+  return std::chrono::steady_clock::now() - *x.connected_at > kHandshakeTimeout ? 1 : 0;
+}
+
 struct HeaderList {
   curl_slist* list = nullptr;
   ~HeaderList() { curl_slist_free_all(list); }
@@ -232,6 +267,14 @@ int Perform(const Target& target, const std::string& method, const std::optional
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &x);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &x);
+  if (target.scheme == "https") {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &x);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &x);
+    x.easy = h;
+  }
   if (time_left) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, time_left->count())));
 
   // Loopback is always reached directly, whatever the environment says.
@@ -268,7 +311,11 @@ int Perform(const Target& target, const std::string& method, const std::optional
 
   CURLcode rc = curl_easy_perform(h);
   if (rc == CURLE_OK || x.stopped_on_purpose) return 0;
-  cause = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+  if (rc == CURLE_ABORTED_BY_CALLBACK) {
+    cause = "TLS handshake timeout";
+  } else {
+    cause = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+  }
   return static_cast<int>(rc);
 }
 

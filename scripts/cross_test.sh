@@ -12,23 +12,12 @@ dir=${1:-build-aarch64}
 SUDO=""
 [[ $(id -u) -eq 0 ]] || SUDO="sudo"
 
-# The native tools (CMake, Ninja, shells for the completion tests, ...).
-scripts/setup.sh
-
-packages=(
-  crossbuild-essential-arm64 qemu-user-static file
-  libcurl4-openssl-dev:arm64 libssl-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
-  libcpp-httplib-dev:arm64 zlib1g-dev:arm64 libbrotli-dev:arm64
-)
+# The native tools (CMake, Ninja, shells for the completion tests, ...) and
+# the AArch64 compiler, emulator and libraries.
 dpkg --print-foreign-architectures | grep -qx arm64 || $SUDO dpkg --add-architecture arm64
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+scripts/setup.sh crossbuild-essential-arm64 qemu-user-static file \
+  libcurl4-openssl-dev:arm64 libssl-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 \
+  libcpp-httplib-dev:arm64 zlib1g-dev:arm64 libbrotli-dev:arm64
 
 nice scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake"
 

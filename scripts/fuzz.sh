@@ -10,18 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 dir=${2:-build-fuzz}
 
-scripts/setup.sh
-packages=(clang-19 libclang-rt-19-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  SUDO=""
-  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+scripts/setup.sh clang-19 libclang-rt-19-dev
 
 CC=clang-19 CXX=clang++-19 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELK_FUZZ=ON -DVELK_BUILD_TESTS=OFF -DVELK_SANITIZE=address,undefined >/dev/null

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing velk need.
+# Installs the Debian packages that building and testing velk need, and any
+# further packages named on the command line; only what is missing.
+# Usage: scripts/setup.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -7,6 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libbrotli-dev
   bash bash-completion zsh fish tmux procps curl jq bsdextrautils openssl iproute2 util-linux
+  "$@"
 )
 
 missing=()

@@ -15,7 +15,9 @@ namespace {
 constexpr int kMaxRequests = 10;  // in one redirect chain
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr std::chrono::seconds kHandshakeTimeout{10};
-constexpr long kChunkBytes = 32 * 1024;
+// Large receives cost fewer system calls; curl still hands the body over in
+// pieces of at most 16 KiB, each written on its own.
+constexpr long kReceiveBufferBytes = 512 * 1024;
 constexpr std::int64_t kMaxReserveBytes = 256 << 20;
 
 bool IEquals(std::string_view a, std::string_view b) {
@@ -260,7 +262,7 @@ int Perform(const Target& target, const std::string& method, const std::optional
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kChunkBytes);
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);

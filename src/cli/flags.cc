@@ -3,14 +3,14 @@
 #include <limits>
 
 #include "cli/quote.h"
+#include "util/str.h"
 
 namespace velk::cli {
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int DigitValue(char c) {
-  c = Lower(c);
+  c = AsciiLower(c);
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;
   return 99;
@@ -57,11 +57,11 @@ Result<std::int64_t> ParseInt(std::string_view text) {
   bool prefix = false;
   std::size_t start = 0;
   if (s[0] == '0') {
-    if (s.size() >= 3 && Lower(s[1]) == 'x') {
+    if (s.size() >= 3 && AsciiLower(s[1]) == 'x') {
       base = 16, prefix = true, start = 2;
-    } else if (s.size() >= 3 && Lower(s[1]) == 'o') {
+    } else if (s.size() >= 3 && AsciiLower(s[1]) == 'o') {
       base = 8, prefix = true, start = 2;
-    } else if (s.size() >= 3 && Lower(s[1]) == 'b') {
+    } else if (s.size() >= 3 && AsciiLower(s[1]) == 'b') {
       base = 2, prefix = true, start = 2;
     } else if (s.size() >= 2) {
       base = 8, start = 1;

@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
+#include "util/str.h"
+
 namespace velk::cli {
 namespace {
 
 constexpr std::size_t kMaxDistance = 2;
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -34,11 +28,11 @@ std::size_t Levenshtein(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> SuggestionsFor(const Command& parent, std::string_view typed) {
-  std::string word = Lower(typed);
+  std::string word = AsciiLower(typed);
   std::vector<std::string> out;
   for (const Command* c : parent.Commands()) {
     if (!c->IsAvailable() || c->Name() == "help") continue;
-    std::string name = Lower(c->Name());
+    std::string name = AsciiLower(c->Name());
     if (Levenshtein(word, name) <= kMaxDistance || name.starts_with(word)) out.push_back(c->Name());
   }
   return out;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "util/str.h"
+
 namespace velk::http {
 namespace {
 
@@ -19,14 +21,6 @@ constexpr std::chrono::seconds kHandshakeTimeout{10};
 // pieces of at most 16 KiB, each written on its own.
 constexpr long kReceiveBufferBytes = 512 * 1024;
 constexpr std::int64_t kMaxReserveBytes = 256 << 20;
-
-bool IEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -97,7 +91,7 @@ Result<std::string> ResolveReference(const std::string& base, const std::string&
 
 bool IsLoopback(std::string host) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  if (IEquals(host, "localhost")) return true;
+  if (EqualsIgnoringAsciiCase(host, "localhost")) return true;
   in_addr v4;
   if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
   in6_addr v6;
@@ -117,9 +111,9 @@ std::string Env(const char* upper, const char* lower) {
 
 // The redirect keeps the bearer token only for the same host or a subdomain.
 bool SameHostOrSubdomain(const std::string& to, const std::string& from) {
-  if (IEquals(to, from)) return true;
+  if (EqualsIgnoringAsciiCase(to, from)) return true;
   return to.size() > from.size() + 1 && to[to.size() - from.size() - 1] == '.' &&
-         IEquals(std::string_view(to).substr(to.size() - from.size()), from);
+         EqualsIgnoringAsciiCase(std::string_view(to).substr(to.size() - from.size()), from);
 }
 
 // One request and its reply head, as curl reports them while it runs.
@@ -182,14 +176,14 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   if (colon == std::string_view::npos) return total;
   std::string_view name = Trim(line.substr(0, colon));
   std::string_view value = Trim(line.substr(colon + 1));
-  if (IEquals(name, "location")) {
+  if (EqualsIgnoringAsciiCase(name, "location")) {
     x.location = value;
-  } else if (IEquals(name, "content-length")) {
+  } else if (EqualsIgnoringAsciiCase(name, "content-length")) {
     char* end = nullptr;
     std::string digits(value);
     long long n = std::strtoll(digits.c_str(), &end, 10);
     if (!digits.empty() && end && *end == '\0' && n >= 0) x.content_length = n;
-  } else if (IEquals(name, "content-encoding")) {
+  } else if (EqualsIgnoringAsciiCase(name, "content-encoding")) {
     x.compressed = value.find("gzip") != std::string_view::npos;
   }
   return total;
@@ -401,7 +395,7 @@ Result<Reply> Send(const Request& request, BodySink* sink) {
       }
       auto next_target = ParseTarget(*next);
       if (next_target && !SameHostOrSubdomain(next_target->host, first_host)) {
-        std::erase_if(headers, [](const auto& h) { return IEquals(h.first, "authorization"); });
+        std::erase_if(headers, [](const auto& h) { return EqualsIgnoringAsciiCase(h.first, "authorization"); });
       }
       url = *next;
       continue;

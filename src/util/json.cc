@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "util/json_fast_reader.h"
+#include "util/str.h"
 
 namespace velk::json {
 namespace {
@@ -151,7 +152,6 @@ std::string_view KindName(const Value& v) {
   }
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 Error ParseFailure(const nlohmann::json::exception& e) {
   std::string what = e.what();
@@ -291,8 +291,7 @@ Result<std::int64_t> ToInt64(const Value& v, Source source, std::string_view key
 
 bool KeyEquals(std::string_view a, std::string_view b, bool fold) {
   if (!fold) return a == b;
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+  return EqualsIgnoringAsciiCase(a, b);
 }
 
 std::vector<const Member*> Members(const Value& object, Source source) {

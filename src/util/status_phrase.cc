@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "util/str.h"
+
 namespace velk {
 namespace {
 
@@ -76,11 +78,7 @@ std::string_view Phrase(long status) {
 }  // namespace
 
 std::string StatusPhrase(long status) {
-  std::string phrase(Phrase(status));
-  for (char& c : phrase) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return phrase;
+  return AsciiLower(Phrase(status));
 }
 
 Error AuthStatusError(long status) {

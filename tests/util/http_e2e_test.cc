@@ -14,6 +14,7 @@
 #include "support/peer.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
+#include "support/scoped_env.h"
 
 namespace velk {
 namespace {
@@ -25,26 +26,6 @@ constexpr int kPort = 50531;
 constexpr int kProxyPort = 50532;
 
 std::string Url(const std::string& path, int port = kPort) { return "http://127.0.0.1:" + std::to_string(port) + path; }
-
-// Sets an environment variable for the length of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(HttpClient, TransportErrorNamesMethodAndUrl) {
   auto reply = http::Send({.method = "POST", .url = Url("/x", 1), .body = "{}"});
@@ -274,7 +255,7 @@ TEST(HttpClient, LoopbackNeverGoesThroughAProxy) {
   target.On("GET", "/direct", Reply::Json("direct"));
   proxy.On("GET", "http://far.invalid/x", Reply::Json("via proxy"));
   for (const char* name : {"HTTP_PROXY", "http_proxy"}) {
-    ScopedEnv env(name, Url("", kProxyPort));
+    test::ScopedEnv env(name, Url("", kProxyPort));
     auto direct = http::Send({.url = Url("/direct")});
     ASSERT_TRUE(direct);
     EXPECT_EQ(direct->body, "direct");
@@ -283,7 +264,7 @@ TEST(HttpClient, LoopbackNeverGoesThroughAProxy) {
     EXPECT_EQ(local->body, "direct");
     EXPECT_TRUE(proxy.Requests().empty()) << name;
   }
-  ScopedEnv env("HTTP_PROXY", Url("", kProxyPort));
+  test::ScopedEnv env("HTTP_PROXY", Url("", kProxyPort));
   auto far = http::Send({.url = "http://far.invalid/x"});
   ASSERT_TRUE(far) << far.error().text;
   EXPECT_EQ(proxy.Requests().size(), 1u);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "service/auth.h"
+#include "support/paths.h"
 #include "support/peer.h"
 #include "support/scoped_env.h"
 #include "util/account_key.h"
@@ -16,9 +17,9 @@ namespace {
 using test::Peer;
 using test::Reply;
 
-constexpr const char* kAccountPath = "/api/v1/trellane/account";
-constexpr const char* kEndpointPath = "/api/v1/trellane/endpoint";
-constexpr const char* kLoginPath = "/api/v1/user/login";
+using test::kAccountPath;
+using test::kEndpointPath;
+using test::kLoginPath;
 constexpr const char* kDigest579 = "9395ac2a1dc9f4a2e4d810a2fba5b883";  // MD5 of "word579"
 const std::string kAuthBase = "http://127.0.0.1:" + std::to_string(test::kAuthPort);
 const std::string kModelBase = "http://127.0.0.1:" + std::to_string(test::kModelPort);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "service/auth.h"
 #include "support/paths.h"
 #include "support/peer.h"
@@ -78,13 +80,6 @@ TEST(WriteAccount, OnlyStatus200CountsAsStored) {
     ASSERT_FALSE(status) << c.status;
     EXPECT_EQ(status.error().text, c.want);
   }
-}
-
-TEST(WriteAccount, NothingListeningGivesTheTransportError) {
-  auto status = newAuth()->WriteAccount({"u", "p", ""});
-  ASSERT_FALSE(status);
-  EXPECT_TRUE(status.error().text.starts_with(std::string("Post \"http://127.0.0.1:50511") + kAccountPath + "\": "))
-      << status.error().text;
 }
 
 TEST(AccountKeySetting, AValidKeyEnciphersTheStoredForm) {
@@ -184,13 +179,6 @@ TEST(ReadAccount, Failures) {
   }
 }
 
-TEST(ReadAccount, NothingListeningGivesTheTransportError) {
-  auto read = newAuth()->ReadAccount();
-  ASSERT_FALSE(read);
-  EXPECT_TRUE(read.error().text.starts_with(std::string("Get \"http://127.0.0.1:50511") + kAccountPath + "\": "))
-      << read.error().text;
-}
-
 TEST(CleanAccount, SendsABareDeleteAndJudgesOnlyTheStatus) {
   struct Case {
     int status;
@@ -208,9 +196,28 @@ TEST(CleanAccount, SendsABareDeleteAndJudgesOnlyTheStatus) {
     EXPECT_EQ(seen[0].body, "");
     EXPECT_FALSE(seen[0].HasHeader("Content-Type"));
   }
-  auto status = newAuth()->CleanAccount();
-  ASSERT_FALSE(status);
-  EXPECT_TRUE(status.error().text.starts_with(std::string("Delete \"http://127.0.0.1:50511") + kAccountPath + "\": "));
+}
+
+TEST(AccountRequests, NothingListeningGivesTheTransportErrorOfEachMethod) {
+  struct Case {
+    std::string method;
+    std::function<Status()> call;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Post", [] { return newAuth()->WriteAccount({"u", "p", ""}); }},
+           {"Get",
+            []() -> Status {
+              auto read = newAuth()->ReadAccount();
+              if (!read) return Fail(read.error());
+              return {};
+            }},
+           {"Delete", [] { return newAuth()->CleanAccount(); }},
+       }) {
+    Status status = c.call();
+    ASSERT_FALSE(status) << c.method;
+    EXPECT_TRUE(status.error().text.starts_with(c.method + " \"http://127.0.0.1:50511" + kAccountPath + "\": "))
+        << status.error().text;
+  }
 }
 
 }  // namespace

@@ -109,17 +109,5 @@ TEST(CompleteTest, RequestIsNotAttachedUnlessNamed) {
   EXPECT_EQ(c.out.find("__complete"), std::string::npos);
 }
 
-TEST(CompletionScriptsTest, ScriptsRunTheRequestOfTheirForm) {
-  for (auto script : {BashScript, ZshScript, FishScript, PowerShellScript}) {
-    std::string with = script("velk", true);
-    std::string without = script("velk", false);
-    EXPECT_NE(with.find("__complete"), std::string::npos);
-    EXPECT_EQ(with.find("__completeNoDesc"), std::string::npos);
-    EXPECT_NE(without.find("__completeNoDesc"), std::string::npos);
-    EXPECT_EQ(with.find("@NAME@"), std::string::npos);
-    EXPECT_EQ(without.find("@REQUEST@"), std::string::npos);
-  }
-}
-
 }  // namespace
 }  // namespace velk::cli

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/paths.h"
 #include "support/peer.h"
 #include "support/run.h"
 #include "util/account_key.h"
@@ -19,11 +20,12 @@ using test::Reply;
 using test::RunResult;
 using test::SeenRequest;
 
-constexpr const char* kCataloguePath = "/api/v1/model/front-end/list";
-constexpr const char* kUrlPath = "/api/v1/performance-reference/download";
-constexpr const char* kLoginPath = "/api/v1/user/login";
-constexpr const char* kAccountPath = "/api/v1/trellane/account";
-constexpr const char* kEndpointPath = "/api/v1/trellane/endpoint";
+using test::kAccountPath;
+using test::kDownloadUrlPath;
+using test::kEndpointPath;
+using test::kLoginPath;
+using test::kModelListPath;
+using test::kRenamePath;
 constexpr const char* kFilePath = "/files/yolo_trellane_v6l.bin";
 const std::string kFileBody(70000, 'm');
 
@@ -54,10 +56,10 @@ struct Peers {
   Peers() {
     local.On("GET", kAccountPath, Reply::Envelope(200, StoredAccount()));
     local.On("DELETE", kAccountPath, Reply::Envelope(200));
-    local.On("POST", "/api/v1/trellane/rename", Reply::Envelope(200));
+    local.On("POST", kRenamePath, Reply::Envelope(200));
     auth.On("POST", kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
-    model.On("GET", kCataloguePath, Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
-    model.On("POST", kUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
+    model.On("GET", kModelListPath, Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
+    model.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
     Reply file;
     file.body = kFileBody;
     file.content_type = "application/octet-stream";
@@ -113,10 +115,10 @@ TEST(GetCommand, DownloadsTheChosenBuildWithTheRequestsInOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"GET " + std::string(kEndpointPath), "GET " + std::string(kEndpointPath),
                                              "GET " + std::string(kAccountPath), "GET " + std::string(kEndpointPath),
                                              "GET " + std::string(kEndpointPath)}));
-  auto catalogue = peers.model.Requests("GET", kCataloguePath);
+  auto catalogue = peers.model.Requests("GET", kModelListPath);
   ASSERT_EQ(catalogue.size(), 1u);
   EXPECT_EQ(catalogue[0].query, "index=1&limit=10000&model_name=YOLOv6l");
-  auto url_requests = peers.model.Requests("POST", kUrlPath);
+  auto url_requests = peers.model.Requests("POST", kDownloadUrlPath);
   ASSERT_EQ(url_requests.size(), 1u);
   EXPECT_EQ(url_requests[0].body, R"({"id":42,"download_type":"code"})");
   EXPECT_EQ(url_requests[0].Header("Authorization"), "Bearer tok-1");
@@ -124,7 +126,7 @@ TEST(GetCommand, DownloadsTheChosenBuildWithTheRequestsInOrder) {
   auto file = peers.model.Requests("GET", kFilePath);
   ASSERT_EQ(file.size(), 1u);
   EXPECT_FALSE(file[0].HasHeader("Authorization"));
-  EXPECT_TRUE(peers.local.Requests("POST", "/api/v1/trellane/rename").empty());
+  EXPECT_TRUE(peers.local.Requests("POST", kRenamePath).empty());
 }
 
 TEST(GetCommand, ChipsetMatchesTheWholeNameOrItsEnd) {
@@ -145,7 +147,7 @@ TEST(GetCommand, ChipsetMatchesTheWholeNameOrItsEnd) {
     RunResult r = Get({"-m", "yolov6l", "-p", "FP16", "-c", c.chipset, "-b", "QNN2.23", "-d", "out"}, dir.path());
     if (c.found) {
       EXPECT_EQ(r.status, 0) << c.chipset << r.out;
-      EXPECT_EQ(peers.model.Requests("POST", kUrlPath).size(), 1u) << c.chipset;
+      EXPECT_EQ(peers.model.Requests("POST", kDownloadUrlPath).size(), 1u) << c.chipset;
     } else {
       EXPECT_EQ(r.out, "Model not found\n") << c.chipset;
       EXPECT_EQ(r.status, 1);
@@ -156,14 +158,14 @@ TEST(GetCommand, ChipsetMatchesTheWholeNameOrItsEnd) {
 
 TEST(GetCommand, TheFirstMatchingBuildWins) {
   Peers peers;
-  peers.model.On("GET", kCataloguePath,
+  peers.model.On("GET", kModelListPath,
                  Reply::Envelope(200, Catalogue({Build("INT8", "Qualcomm QCS8550", "QNN2.23", 7),
                                                  Build("FP16", "Qualcomm QCS8550", "QNN2.23", 8, "Board A"),
                                                  Build("FP16", "Qualcomm QCS8550", "QNN2.23", 9, "Board B")})));
   test::TempDir dir;
   RunResult r = Get(kChoice, dir.path());
   EXPECT_EQ(r.status, 0) << r.out;
-  auto url_requests = peers.model.Requests("POST", kUrlPath);
+  auto url_requests = peers.model.Requests("POST", kDownloadUrlPath);
   ASSERT_EQ(url_requests.size(), 1u);
   EXPECT_EQ(url_requests[0].body, R"({"id":8,"download_type":"code"})");
 }
@@ -175,7 +177,7 @@ TEST(GetCommand, WithoutAnAccountNothingIsAskedForTheFile) {
   RunResult r = Get(kChoice, dir.path());
   EXPECT_EQ(r.out, "Invalid account, please login\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(peers.model.Requests("POST", kUrlPath).empty());
+  EXPECT_TRUE(peers.model.Requests("POST", kDownloadUrlPath).empty());
   EXPECT_TRUE(peers.auth.Requests().empty());
 }
 
@@ -184,15 +186,15 @@ TEST(GetCommand, TheReportedModelEndpointServesAllButTheFile) {
   Peer other(50523);
   peers.local.On("GET", kEndpointPath,
                  Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://127.0.0.1:50523"})"));
-  other.On("GET", kCataloguePath, Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
-  other.On("POST", kUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
+  other.On("GET", kModelListPath, Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
+  other.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
   test::TempDir dir;
   RunResult r = Get(kChoice, dir.path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(r.out.starts_with("Downloading model from http://127.0.0.1:50523 to directory: out\n\n")) << r.out;
-  EXPECT_EQ(other.Requests("GET", kCataloguePath).size(), 1u);
-  EXPECT_EQ(other.Requests("POST", kUrlPath).size(), 1u);
-  EXPECT_TRUE(peers.model.Requests("GET", kCataloguePath).empty());
+  EXPECT_EQ(other.Requests("GET", kModelListPath).size(), 1u);
+  EXPECT_EQ(other.Requests("POST", kDownloadUrlPath).size(), 1u);
+  EXPECT_TRUE(peers.model.Requests("GET", kModelListPath).empty());
   EXPECT_EQ(peers.model.Requests("GET", kFilePath).size(), 1u);
   auto login = peers.auth.Requests("POST", kLoginPath);
   ASSERT_EQ(login.size(), 1u);
@@ -220,7 +222,7 @@ TEST(GetCommand, DownloadUrlRepliesAreJudgedByTheirEnvelope) {
            {Reply::Json(R"({"code":403})"), "\n"},
        }) {
     Peers peers;
-    peers.model.On("POST", kUrlPath, c.reply);
+    peers.model.On("POST", kDownloadUrlPath, c.reply);
     test::TempDir dir;
     RunResult r = Get(kChoice, dir.path());
     if (c.out.empty()) {
@@ -232,7 +234,7 @@ TEST(GetCommand, DownloadUrlRepliesAreJudgedByTheirEnvelope) {
     }
   }
   Peers peers;
-  peers.model.On("POST", kUrlPath, html);
+  peers.model.On("POST", kDownloadUrlPath, html);
   test::TempDir dir;
   RunResult r = Get(kChoice, dir.path());
   EXPECT_TRUE(r.out.starts_with("invalid JSON")) << r.out;
@@ -257,7 +259,7 @@ TEST(GetCommand, ARefusedSignInForgetsTheAccount) {
   EXPECT_EQ(r.out, "Password changed\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(peers.local.Requests("DELETE", kAccountPath).size(), 1u);
-  EXPECT_TRUE(peers.model.Requests("POST", kUrlPath).empty());
+  EXPECT_TRUE(peers.model.Requests("POST", kDownloadUrlPath).empty());
 }
 
 TEST(GetCommand, OddChoiceTextsNeverCrash) {

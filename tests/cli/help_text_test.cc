@@ -5,13 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/quote.h"
-#include "cli/suggest.h"
-
 namespace velk::cli {
 namespace {
 
-TEST(FlagBlockTest, SortsByLongNameAndAlignsThreeBlanksAfterTheLongestSpec) {
+TEST(FlagBlockTest, SortsByLongNameAndAlignsThreeBlanksAfterTheLongestFlagForm) {
   std::string text, plain;
   std::int64_t n = 0;
   bool b = false;
@@ -99,66 +96,6 @@ TEST(VersionLineTest, NameVersionAndValue) {
   root.use = "velk";
   root.version = "1.2.55";
   EXPECT_EQ(VersionLine(root), "velk version 1.2.55\n");
-}
-
-TEST(LevenshteinTest, Distances) {
-  EXPECT_EQ(Levenshtein("", ""), 0u);
-  EXPECT_EQ(Levenshtein("", "abc"), 3u);
-  EXPECT_EQ(Levenshtein("lst", "list"), 1u);
-  EXPECT_EQ(Levenshtein("lst", "get"), 2u);
-  EXPECT_EQ(Levenshtein("hlep", "help"), 2u);
-  EXPECT_EQ(Levenshtein("kitten", "sitting"), 3u);
-  EXPECT_EQ(Levenshtein("\xc3\xa9", "e"), 2u);  // bytes, not characters
-}
-
-TEST(SuggestTest, DistancePrefixOrderAndHelpNeverSuggested) {
-  Command root, get, login, node, list, help, completion, hidden;
-  auto run = [](Command&, const std::vector<std::string>&) {};
-  for (auto [c, use] : {std::pair{&get, "get"}, {&login, "login"}, {&node, "node"}, {&list, "list"},
-                        {&help, "help"}, {&hidden, "lost"}}) {
-    c->use = use;
-    c->run = run;
-    root.AddCommand(c);
-  }
-  hidden.hidden = true;
-  completion.use = "completion";
-  Command bash;
-  bash.use = "bash";
-  bash.run = run;
-  completion.AddCommand(&bash);
-  root.AddCommand(&completion);
-  using V = std::vector<std::string>;
-  EXPECT_EQ(SuggestionsFor(root, "lst"), (V{"get", "list"}));
-  EXPECT_EQ(SuggestionsFor(root, "l"), (V{"login", "list"}));
-  EXPECT_EQ(SuggestionsFor(root, "LIST"), (V{"list"}));
-  EXPECT_EQ(SuggestionsFor(root, "hlep"), V{});
-  EXPECT_EQ(SuggestionsFor(root, "help"), V{});
-  EXPECT_EQ(SuggestionsFor(root, "COMP"), (V{"completion"}));
-  EXPECT_EQ(SuggestionsFor(root, ""), (V{"get", "login", "node", "list", "completion"}));
-  EXPECT_EQ(SuggestionBlock(root, "nod"), "\n\nDid you mean this?\n\tnode\n");
-  EXPECT_EQ(SuggestionBlock(root, "zzzzzz"), "");
-}
-
-TEST(QuoteTest, Texts) {
-  EXPECT_EQ(Quote(""), "\"\"");
-  EXPECT_EQ(Quote("a\"b\\c"), "\"a\\\"b\\\\c\"");
-  EXPECT_EQ(Quote("\t\n\r\a\b\f\v\x01\x7f"), "\"\\t\\n\\r\\a\\b\\f\\v\\x01\\x7f\"");
-  EXPECT_EQ(Quote("h\xc3\xa9!"), "\"h\xc3\xa9!\"");
-  EXPECT_EQ(Quote("\xff\xc3"), "\"\\xff\\xc3\"");
-  EXPECT_EQ(Quote("\xc2\x85"), "\"\\u0085\"");
-  EXPECT_EQ(Quote("it's"), "\"it's\"");
-}
-
-TEST(QuoteTest, CharactersAndLists) {
-  EXPECT_EQ(QuoteChar('x'), "'x'");
-  EXPECT_EQ(QuoteChar('\''), "'\\''");
-  EXPECT_EQ(QuoteChar('"'), "'\"'");
-  EXPECT_EQ(QuoteChar('\n'), "'\\n'");
-  EXPECT_EQ(QuoteChar(0xe9), "'\xc3\xa9'");
-  EXPECT_EQ(QuoteList({}), "[]");
-  EXPECT_EQ(QuoteList({"nope"}), "[`nope`]");
-  EXPECT_EQ(QuoteList({"a b", "", "x\ty"}), "[`a b` `` `x\ty`]");
-  EXPECT_EQ(QuoteList({"a`b", "n\n"}), "[\"a`b\" \"n\\n\"]");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "models/login_env.h"
+#include "support/paths.h"
 #include "support/peer.h"
 #include "support/pty.h"
 #include "support/run.h"
@@ -19,9 +20,9 @@ using test::Peer;
 using test::Reply;
 using test::RunVelk;
 
-constexpr const char* kAccountPath = "/api/v1/trellane/account";
-constexpr const char* kEndpointPath = "/api/v1/trellane/endpoint";
-constexpr const char* kLoginPath = "/api/v1/user/login";
+using test::kAccountPath;
+using test::kEndpointPath;
+using test::kLoginPath;
 constexpr const char* kOtherKey = "Zx8Yw7Vu6Ts5Rq4P";
 const std::string kModelBase = "http://127.0.0.1:" + std::to_string(test::kModelPort);
 
@@ -178,7 +179,7 @@ TEST(LoginCommand, NoLocalServiceIsTheStoresTransportError) {
   Peer remote(test::kAuthPort);
   remote.On("POST", kLoginPath, Reply::Envelope(200, R"({"access_token":"t"})"));
   auto got = RunVelk({"login", "-u", "u", "-p", "p"});
-  EXPECT_TRUE(got.out.starts_with("Post \"http://127.0.0.1:50511/api/v1/trellane/account\": ")) << got.out;
+  EXPECT_TRUE(got.out.starts_with(std::string("Post \"http://127.0.0.1:50511") + kAccountPath + "\": ")) << got.out;
   EXPECT_TRUE(got.out.ends_with("\n"));
   EXPECT_EQ(std::count(got.out.begin(), got.out.end(), '\n'), 1);
   EXPECT_EQ(got.status, 1);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "models/node.h"
+#include "support/paths.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
@@ -12,12 +13,17 @@
 namespace velk {
 namespace {
 
+using test::kNodeListPath;
+using test::kNodeReconnectPath;
+using test::kNodeRefreshEnablePath;
+using test::kNodeRegisterPath;
+using test::kNodeRemovePath;
 using test::Peer;
 using test::Reply;
 using test::RunVelk;
 
-const std::vector<std::string> kPaths = {"/api/v1/node/register", "/api/v1/node/remove", "/api/v1/node/reconnect",
-                                         "/api/v1/node/refresh-enable", "/api/v1/node/list"};
+const std::vector<std::string> kPaths = {kNodeRegisterPath, kNodeRemovePath, kNodeReconnectPath,
+                                         kNodeRefreshEnablePath, kNodeListPath};
 
 std::string Join(const std::vector<std::string>& args) {
   std::string out;
@@ -51,45 +57,45 @@ TEST(NodeCommand, DispatchSendsOneRequestChosenByTheFlags) {
       {{"node", "help"}, "", "", "key is required\n", 1},
       {{"node", "--host", "h", "--key", ""}, "", "", "key is required\n", 1},
       {{"node", "--host", "", "--key", "k"}, "", "", "host is required\n", 1},
-      {{"node", "--host", "h", "--key", "k"}, "/api/v1/node/register", plain, "register successfully.\n", 0},
-      {{"node", "-u", "h", "-k", "k", "ignored", "words"}, "/api/v1/node/register", plain,
+      {{"node", "--host", "h", "--key", "k"}, kNodeRegisterPath, plain, "register successfully.\n", 0},
+      {{"node", "-u", "h", "-k", "k", "ignored", "words"}, kNodeRegisterPath, plain,
        "register successfully.\n", 0},
-      {{"node", "-u", " ", "-k", " "}, "/api/v1/node/register",
+      {{"node", "-u", " ", "-k", " "}, kNodeRegisterPath,
        R"({"host":" ","nodeType":1,"key":" ","enable":""})", "register successfully.\n", 0},
-      {{"node", "-e=false", "--disable=0", "-u", "h", "-k", "k"}, "/api/v1/node/register", plain,
+      {{"node", "-e=false", "--disable=0", "-u", "h", "-k", "k"}, kNodeRegisterPath, plain,
        "register successfully.\n", 0},
       // The type flag.
-      {{"node", "-u", "h", "-k", "k", "-t", "7"}, "/api/v1/node/register",
+      {{"node", "-u", "h", "-k", "k", "-t", "7"}, kNodeRegisterPath,
        R"({"host":"h","nodeType":7,"key":"k","enable":""})", "register successfully.\n", 0},
-      {{"node", "-u", "h", "-k", "k", "--type", "0x10"}, "/api/v1/node/register",
+      {{"node", "-u", "h", "-k", "k", "--type", "0x10"}, kNodeRegisterPath,
        R"({"host":"h","nodeType":16,"key":"k","enable":""})", "register successfully.\n", 0},
-      {{"node", "-u", "h", "-k", "k", "--type=-3"}, "/api/v1/node/register",
+      {{"node", "-u", "h", "-k", "k", "--type=-3"}, kNodeRegisterPath,
        R"({"host":"h","nodeType":-3,"key":"k","enable":""})", "register successfully.\n", 0},
-      {{"node", "-u", "h", "-k", "k", "-t", "0"}, "/api/v1/node/register",
+      {{"node", "-u", "h", "-k", "k", "-t", "0"}, kNodeRegisterPath,
        R"({"host":"h","nodeType":0,"key":"k","enable":""})", "register successfully.\n", 0},
-      {{"node", "-u", "h", "-k", "k", "-t", "010"}, "/api/v1/node/register",
+      {{"node", "-u", "h", "-k", "k", "-t", "010"}, kNodeRegisterPath,
        R"({"host":"h","nodeType":8,"key":"k","enable":""})", "register successfully.\n", 0},
-      {{"node", "-u", "h", "-k", "k", "-t", "1_000"}, "/api/v1/node/register",
+      {{"node", "-u", "h", "-k", "k", "-t", "1_000"}, kNodeRegisterPath,
        R"({"host":"h","nodeType":1000,"key":"k","enable":""})", "register successfully.\n", 0},
       // Enable and disable win over everything; both together enable.
-      {{"node", "-e"}, "/api/v1/node/refresh-enable", bare_true, "", 0},
-      {{"node", "-n"}, "/api/v1/node/refresh-enable", bare_false, "", 0},
-      {{"node", "--enable", "--disable"}, "/api/v1/node/refresh-enable", bare_true, "", 0},
-      {{"node", "--enable=false", "-n"}, "/api/v1/node/refresh-enable", bare_false, "", 0},
-      {{"node", "-e", "-l", "-d", "-r"}, "/api/v1/node/refresh-enable", bare_true, "", 0},
-      {{"node", "-n", "-l"}, "/api/v1/node/refresh-enable", bare_false, "", 0},
-      {{"node", "-n", "-d", "-u", "h", "-k", "k", "-t", "3"}, "/api/v1/node/refresh-enable",
+      {{"node", "-e"}, kNodeRefreshEnablePath, bare_true, "", 0},
+      {{"node", "-n"}, kNodeRefreshEnablePath, bare_false, "", 0},
+      {{"node", "--enable", "--disable"}, kNodeRefreshEnablePath, bare_true, "", 0},
+      {{"node", "--enable=false", "-n"}, kNodeRefreshEnablePath, bare_false, "", 0},
+      {{"node", "-e", "-l", "-d", "-r"}, kNodeRefreshEnablePath, bare_true, "", 0},
+      {{"node", "-n", "-l"}, kNodeRefreshEnablePath, bare_false, "", 0},
+      {{"node", "-n", "-d", "-u", "h", "-k", "k", "-t", "3"}, kNodeRefreshEnablePath,
        R"({"host":"h","nodeType":3,"key":"k","enable":"false"})", "", 0},
       // List next: it sends no record.
-      {{"node", "-l"}, "/api/v1/node/list", "", "no information\n", 0},
-      {{"node", "-l", "-d"}, "/api/v1/node/list", "", "no information\n", 0},
-      {{"node", "-l", "-r", "-u", "h", "-k", "k"}, "/api/v1/node/list", "", "no information\n", 0},
+      {{"node", "-l"}, kNodeListPath, "", "no information\n", 0},
+      {{"node", "-l", "-d"}, kNodeListPath, "", "no information\n", 0},
+      {{"node", "-l", "-r", "-u", "h", "-k", "k"}, kNodeListPath, "", "no information\n", 0},
       // Delete before reconnect; neither needs host or key.
-      {{"node", "-d"}, "/api/v1/node/remove", bare, "", 0},
-      {{"node", "-d", "-r"}, "/api/v1/node/remove", bare, "", 0},
-      {{"node", "--delete", "-u", "h", "-k", "k"}, "/api/v1/node/remove", plain, "", 0},
-      {{"node", "-r"}, "/api/v1/node/reconnect", bare, "", 0},
-      {{"node", "--reconnect", "-u", "h"}, "/api/v1/node/reconnect",
+      {{"node", "-d"}, kNodeRemovePath, bare, "", 0},
+      {{"node", "-d", "-r"}, kNodeRemovePath, bare, "", 0},
+      {{"node", "--delete", "-u", "h", "-k", "k"}, kNodeRemovePath, plain, "", 0},
+      {{"node", "-r"}, kNodeReconnectPath, bare, "", 0},
+      {{"node", "--reconnect", "-u", "h"}, kNodeReconnectPath,
        R"({"host":"h","nodeType":1,"key":"","enable":""})", "", 0},
   };
   for (const auto& c : cases) {
@@ -135,7 +141,7 @@ TEST(NodeCommand, HostAndKeyTravelExactlyAsTypedInTheBodyOnly) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].body,
             R"({"host":" a \"b\" \u003cc\u003e\u0026d ","nodeType":1,"key":"ключ 鍵\\ '\t'","enable":""})");
-  EXPECT_EQ(seen[0].target, "/api/v1/node/register");
+  EXPECT_EQ(seen[0].target, kNodeRegisterPath);
   for (const auto& [name, value] : seen[0].headers) {
     EXPECT_EQ(value.find("ключ"), std::string::npos) << name;
     EXPECT_EQ(value.find("<c>"), std::string::npos) << name;
@@ -196,7 +202,7 @@ TEST(NodeCommand, ListPrintsTheTableOrNoInformation) {
   };
   for (const auto& c : cases) {
     Peer local(test::kLocalPort);
-    local.On("POST", "/api/v1/node/list", Reply::Envelope(200, c.data));
+    local.On("POST", kNodeListPath, Reply::Envelope(200, c.data));
     auto run = RunVelk({"node", "--list"});
     EXPECT_EQ(run.out, c.out) << c.data;
     EXPECT_EQ(run.err, "") << c.data;
@@ -214,12 +220,12 @@ struct Action {
 };
 
 const std::vector<Action> kActions = {
-    {{"node", "-u", "h", "-k", "k"}, "/api/v1/node/register"},
-    {{"node", "-d"}, "/api/v1/node/remove"},
-    {{"node", "-r"}, "/api/v1/node/reconnect"},
-    {{"node", "-e"}, "/api/v1/node/refresh-enable"},
-    {{"node", "-n"}, "/api/v1/node/refresh-enable"},
-    {{"node", "-l"}, "/api/v1/node/list"},
+    {{"node", "-u", "h", "-k", "k"}, kNodeRegisterPath},
+    {{"node", "-d"}, kNodeRemovePath},
+    {{"node", "-r"}, kNodeReconnectPath},
+    {{"node", "-e"}, kNodeRefreshEnablePath},
+    {{"node", "-n"}, kNodeRefreshEnablePath},
+    {{"node", "-l"}, kNodeListPath},
 };
 
 TEST(NodeCommand, NoServicePrintsTheTransportErrorAndFails) {
@@ -263,7 +269,7 @@ TEST(NodeCommand, FailedRepliesPrintTheirErrorAndExit1) {
 TEST(NodeCommand, ListDataThatIsNoListIsAnError) {
   Peer local(test::kLocalPort);
   const std::string data = R"({"endpoint":"a","connect":true,"enable":true})";
-  local.On("POST", "/api/v1/node/list", Reply::Envelope(200, data));
+  local.On("POST", kNodeListPath, Reply::Envelope(200, data));
   auto envelope = ReadEnvelope("{\"code\":200,\"data\":" + data + "}");
   ASSERT_TRUE(envelope);
   auto expected = DecodeData<std::vector<NodeIntegrateInfo>>(*envelope);

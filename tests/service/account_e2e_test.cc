@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "service/auth.h"
+#include "support/paths.h"
 #include "support/peer.h"
 #include "support/scoped_env.h"
 #include "util/account_key.h"
@@ -13,7 +16,7 @@ namespace {
 using test::Peer;
 using test::Reply;
 
-constexpr const char* kPath = "/api/v1/trellane/account";
+using test::kAccountPath;
 constexpr const char* kOtherKey = "Zx8Yw7Vu6Ts5Rq4P";
 
 std::string BuiltInKey() {
@@ -36,12 +39,12 @@ TEST(WriteAccount, PostsBothFieldsEncipheredAndTheAddressUnchanged) {
            {" name with blanks ", "pässwörd \"<&>\"", "http://kept"},
        }) {
     Peer local(test::kLocalPort);
-    local.On("POST", kPath, Reply::Json("ignored body"));
+    local.On("POST", kAccountPath, Reply::Json("ignored body"));
     ASSERT_TRUE(newAuth()->WriteAccount(env)) << env.Account;
     auto seen = local.Requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "POST");
-    EXPECT_EQ(seen[0].path, kPath);
+    EXPECT_EQ(seen[0].path, kAccountPath);
     EXPECT_EQ(seen[0].Header("Content-Type"), "application/json");
     std::string key = BuiltInKey();
     // Keys in order, every key present, nothing between the tokens.
@@ -72,24 +75,17 @@ TEST(WriteAccount, OnlyStatus200CountsAsStored) {
            {599, "Authentication server is "},
        }) {
     Peer local(test::kLocalPort);
-    local.On("POST", kPath, Reply::Json("{\"code\":200}", c.status));
+    local.On("POST", kAccountPath, Reply::Json("{\"code\":200}", c.status));
     auto status = newAuth()->WriteAccount({"u", "p", ""});
     ASSERT_FALSE(status) << c.status;
     EXPECT_EQ(status.error().text, c.want);
   }
 }
 
-TEST(WriteAccount, NothingListeningGivesTheTransportError) {
-  auto status = newAuth()->WriteAccount({"u", "p", ""});
-  ASSERT_FALSE(status);
-  EXPECT_TRUE(status.error().text.starts_with("Post \"http://127.0.0.1:50511/api/v1/trellane/account\": "))
-      << status.error().text;
-}
-
 TEST(AccountKeySetting, AValidKeyEnciphersTheStoredForm) {
   test::ScopedEnv key("VELK_ACCOUNT_KEY", kOtherKey);
   Peer local(test::kLocalPort);
-  local.On("POST", kPath, Reply::Json(""));
+  local.On("POST", kAccountPath, Reply::Json(""));
   ASSERT_TRUE(newAuth()->WriteAccount({"user", "pw", ""}));
   auto stored = json::Decode<LoginEnv>(local.Requests().at(0).body);
   ASSERT_TRUE(stored);
@@ -97,7 +93,7 @@ TEST(AccountKeySetting, AValidKeyEnciphersTheStoredForm) {
   EXPECT_EQ(*AesDecryptCBC(stored->Password, kOtherKey), "pw");
   EXPECT_NE(stored->Account, Encipher("user", BuiltInKey()));
 
-  local.On("GET", kPath, Reply::Envelope(200, StoredData("user", "pw", "", kOtherKey)));
+  local.On("GET", kAccountPath, Reply::Envelope(200, StoredData("user", "pw", "", kOtherKey)));
   auto read = newAuth()->ReadAccount();
   ASSERT_TRUE(read) << read.error().text;
   EXPECT_EQ(read->Account, "user");
@@ -108,8 +104,8 @@ TEST(AccountKeySetting, AnInvalidKeySendsNothing) {
   for (const char* bad : {"short", "0123456789abcdef0", "0123456789abcde!"}) {
     test::ScopedEnv key("VELK_ACCOUNT_KEY", bad);
     Peer local(test::kLocalPort);
-    local.On("POST", kPath, Reply::Json(""));
-    local.On("GET", kPath, Reply::Envelope(200, StoredData("u", "p", "", BuiltInKey())));
+    local.On("POST", kAccountPath, Reply::Json(""));
+    local.On("GET", kAccountPath, Reply::Envelope(200, StoredData("u", "p", "", BuiltInKey())));
     auto written = newAuth()->WriteAccount({"u", "p", ""});
     ASSERT_FALSE(written) << bad;
     EXPECT_EQ(written.error().text, "VELK_ACCOUNT_KEY must be 16 letters and digits");
@@ -123,18 +119,18 @@ TEST(AccountKeySetting, AnInvalidKeySendsNothing) {
 TEST(ReadAccount, GivesBackWhatWasWritten) {
   Peer local(test::kLocalPort);
   std::string stored;
-  local.On("POST", kPath, [&](const test::SeenRequest& r) {
+  local.On("POST", kAccountPath, [&](const test::SeenRequest& r) {
     stored = r.body;
     return Reply::Json("");
   });
   ASSERT_TRUE(newAuth()->WriteAccount({"ünïcode user", "  pw  ", "http://addr"}));
-  local.On("GET", kPath, Reply::Envelope(200, stored));
+  local.On("GET", kAccountPath, Reply::Envelope(200, stored));
   auto read = newAuth()->ReadAccount();
   ASSERT_TRUE(read) << read.error().text;
   EXPECT_EQ(read->Account, "ünïcode user");
   EXPECT_EQ(read->Password, "  pw  ");
   EXPECT_EQ(read->ServerAddress, "http://addr");
-  auto seen = local.Requests("GET", kPath);
+  auto seen = local.Requests("GET", kAccountPath);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].body, "");
 }
@@ -142,7 +138,7 @@ TEST(ReadAccount, GivesBackWhatWasWritten) {
 TEST(ReadAccount, KeysMatchWithoutRegardToCase) {
   std::string key = BuiltInKey();
   Peer local(test::kLocalPort);
-  local.On("GET", kPath,
+  local.On("GET", kAccountPath,
            Reply::Envelope(200, "{\"ACCOUNT\":\"" + Encipher("u", key) + "\",\"Password\":\"" + Encipher("p", key) +
                                     "\",\"other\":1}"));
   auto read = newAuth()->ReadAccount();
@@ -174,20 +170,13 @@ TEST(ReadAccount, Failures) {
            {"password not base64", Reply::Envelope(200, R"({"account":")" + good + R"(","password":"!"})"), {}},
        }) {
     Peer local(test::kLocalPort);
-    local.On("GET", kPath, c.reply);
+    local.On("GET", kAccountPath, c.reply);
     auto read = newAuth()->ReadAccount();
     ASSERT_FALSE(read) << c.name;
     if (c.want) {
       EXPECT_EQ(read.error().text, *c.want) << c.name;
     }
   }
-}
-
-TEST(ReadAccount, NothingListeningGivesTheTransportError) {
-  auto read = newAuth()->ReadAccount();
-  ASSERT_FALSE(read);
-  EXPECT_TRUE(read.error().text.starts_with("Get \"http://127.0.0.1:50511/api/v1/trellane/account\": "))
-      << read.error().text;
 }
 
 TEST(CleanAccount, SendsABareDeleteAndJudgesOnlyTheStatus) {
@@ -197,19 +186,38 @@ TEST(CleanAccount, SendsABareDeleteAndJudgesOnlyTheStatus) {
   };
   for (const Case& c : std::vector<Case>{{200, ""}, {404, "Authentication server is not found"}}) {
     Peer local(test::kLocalPort);
-    local.On("DELETE", kPath, Reply::Json("not even json", c.status));
+    local.On("DELETE", kAccountPath, Reply::Json("not even json", c.status));
     auto status = newAuth()->CleanAccount();
     EXPECT_EQ(status ? "" : status.error().text, c.want);
     auto seen = local.Requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "DELETE");
-    EXPECT_EQ(seen[0].path, kPath);
+    EXPECT_EQ(seen[0].path, kAccountPath);
     EXPECT_EQ(seen[0].body, "");
     EXPECT_FALSE(seen[0].HasHeader("Content-Type"));
   }
-  auto status = newAuth()->CleanAccount();
-  ASSERT_FALSE(status);
-  EXPECT_TRUE(status.error().text.starts_with("Delete \"http://127.0.0.1:50511/api/v1/trellane/account\": "));
+}
+
+TEST(AccountRequests, NothingListeningGivesTheTransportErrorOfEachMethod) {
+  struct Case {
+    std::string method;
+    std::function<Status()> call;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Post", [] { return newAuth()->WriteAccount({"u", "p", ""}); }},
+           {"Get",
+            []() -> Status {
+              auto read = newAuth()->ReadAccount();
+              if (!read) return Fail(read.error());
+              return {};
+            }},
+           {"Delete", [] { return newAuth()->CleanAccount(); }},
+       }) {
+    Status status = c.call();
+    ASSERT_FALSE(status) << c.method;
+    EXPECT_TRUE(status.error().text.starts_with(c.method + " \"http://127.0.0.1:50511" + kAccountPath + "\": "))
+        << status.error().text;
+  }
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include <random>
 
 #include "support/emulator.h"
+#include "support/paths.h"
 #include "support/peer.h"
 #include "support/run.h"
 
 namespace velk {
 namespace {
 
+using test::kRenamePath;
 using test::Peer;
 using test::Reply;
 using test::RunOptions;
@@ -24,7 +26,6 @@ using test::RunResult;
 using test::TempDir;
 
 constexpr const char* kFilePath = "/files/model_trellane_demo.bin";
-constexpr const char* kRenamePath = "/api/v1/trellane/rename";
 const std::string kFileUrl = std::string("http://127.0.0.1:50522") + kFilePath;
 
 std::string Opening(const std::string& target_dir) {

@@ -2,6 +2,7 @@
 
 #include "service/auth.h"
 #include "service/endpoint.h"
+#include "support/paths.h"
 #include "support/peer.h"
 
 namespace velk {
@@ -10,7 +11,7 @@ namespace {
 using test::Peer;
 using test::Reply;
 
-constexpr const char* kPath = "/api/v1/trellane/endpoint";
+using test::kEndpointPath;
 
 TEST(ReadEndpoint, NothingListeningGivesTheBuiltInPair) {
   TrellaneConf conf = newAuth()->ReadEndpoint();
@@ -31,7 +32,7 @@ TEST(ReadEndpoint, EveryFailureGivesTheWholeBuiltInPair) {
            Reply::Envelope(200, "\"text\""),
        }) {
     Peer local(test::kLocalPort);
-    local.On("GET", kPath, reply);
+    local.On("GET", kEndpointPath, reply);
     TrellaneConf conf = newAuth()->ReadEndpoint();
     EXPECT_EQ(conf.AuthEndpoint, defaultAuthEndpoint) << reply.body;
     EXPECT_EQ(conf.ModelEndpoint, defaultModelEndpoint) << reply.body;
@@ -53,7 +54,7 @@ TEST(ReadEndpoint, ASuccessIsTakenFieldByField) {
            {"", "", ""},
        }) {
     Peer local(test::kLocalPort);
-    local.On("GET", kPath, Reply::Envelope(200, c.data));
+    local.On("GET", kEndpointPath, Reply::Envelope(200, c.data));
     TrellaneConf conf = newAuth()->ReadEndpoint();
     EXPECT_EQ(conf.AuthEndpoint, c.auth) << c.data;
     EXPECT_EQ(conf.ModelEndpoint, c.model) << c.data;
@@ -67,7 +68,7 @@ TEST(ReadEndpoint, ASuccessIsTakenFieldByField) {
 TEST(ReadEndpoint, EachCallAsksAfresh) {
   Peer local(test::kLocalPort);
   int calls = 0;
-  local.On("GET", kPath, [&](const test::SeenRequest&) {
+  local.On("GET", kEndpointPath, [&](const test::SeenRequest&) {
     ++calls;
     return Reply::Envelope(200, R"({"auth_endpoint":"http://a)" + std::to_string(calls) + R"(","model_endpoint":"m"})");
   });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/paths.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
 #include "util/envelope.h"
@@ -13,6 +14,11 @@
 namespace velk {
 namespace {
 
+using test::kNodeListPath;
+using test::kNodeReconnectPath;
+using test::kNodeRefreshEnablePath;
+using test::kNodeRegisterPath;
+using test::kNodeRemovePath;
 using test::Peer;
 using test::Reply;
 
@@ -27,12 +33,12 @@ const NodeRequest kRequest{.Host = "h", .NodeType = 1, .Key = "k", .Enable = ""}
 // Every operation of the node service, the list reduced to its error.
 std::vector<Operation> Operations() {
   return {
-      {"AddWsNode", "/api/v1/node/register", [] { return NodeService.AddWsNode(kRequest); }},
-      {"Connect", "/api/v1/node/register", [] { return NodeService.Connect(kRequest); }},
-      {"DelNode", "/api/v1/node/remove", [] { return NodeService.DelNode(kRequest); }},
-      {"ReconnectNode", "/api/v1/node/reconnect", [] { return NodeService.ReconnectNode(kRequest); }},
-      {"RefreshEnable", "/api/v1/node/refresh-enable", [] { return NodeService.RefreshEnable(kRequest); }},
-      {"ShowList", "/api/v1/node/list",
+      {"AddWsNode", kNodeRegisterPath, [] { return NodeService.AddWsNode(kRequest); }},
+      {"Connect", kNodeRegisterPath, [] { return NodeService.Connect(kRequest); }},
+      {"DelNode", kNodeRemovePath, [] { return NodeService.DelNode(kRequest); }},
+      {"ReconnectNode", kNodeReconnectPath, [] { return NodeService.ReconnectNode(kRequest); }},
+      {"RefreshEnable", kNodeRefreshEnablePath, [] { return NodeService.RefreshEnable(kRequest); }},
+      {"ShowList", kNodeListPath,
        []() -> Status {
          auto list = NodeService.ShowList();
          if (!list) return Fail(list.error());
@@ -146,7 +152,7 @@ TEST(NodeService, TheKeyHeaderGoesOutEmptyOnTheWire) {
     EXPECT_TRUE(empty_header) << request;
     EXPECT_NE(request.find("\r\nContent-Type: application/json\r\n"), std::string::npos) << request;
   }
-  EXPECT_TRUE(seen.back().starts_with("POST /api/v1/node/list ")) << seen.back();
+  EXPECT_TRUE(seen.back().starts_with(std::string("POST ") + kNodeListPath + " ")) << seen.back();
   EXPECT_NE(seen.back().find("\r\nContent-Length: 0\r\n"), std::string::npos) << seen.back();
 }
 
@@ -164,7 +170,7 @@ TEST(NodeService, RecordsAreSentExactlyAsGiven) {
   };
   for (const auto& c : cases) {
     Peer local(test::kLocalPort);
-    local.On("POST", "/api/v1/node/refresh-enable", Reply::Envelope(200));
+    local.On("POST", kNodeRefreshEnablePath, Reply::Envelope(200));
     ASSERT_TRUE(NodeService.RefreshEnable(c.request));
     auto seen = local.Requests();
     ASSERT_EQ(seen.size(), 1u);
@@ -186,7 +192,7 @@ TEST(NodeService, ListDecodesDataInOrder) {
   };
   for (const auto& c : cases) {
     Peer local(test::kLocalPort);
-    local.On("POST", "/api/v1/node/list", Reply::Envelope(200, c.data));
+    local.On("POST", kNodeListPath, Reply::Envelope(200, c.data));
     auto list = NodeService.ShowList();
     ASSERT_TRUE(list) << c.data << ": " << list.error().text;
     ASSERT_EQ(list->size(), c.want.size()) << c.data;
@@ -208,7 +214,7 @@ TEST(NodeService, ListDataOfTheWrongShapeIsTheDecodingError) {
            R"([{"endpoint":"a"},[]])",
        }) {
     Peer local(test::kLocalPort);
-    local.On("POST", "/api/v1/node/list", Reply::Envelope(200, data));
+    local.On("POST", kNodeListPath, Reply::Envelope(200, data));
     auto list = NodeService.ShowList();
     ASSERT_FALSE(list) << data;
     auto envelope = ReadEnvelope("{\"code\":200,\"data\":" + data + "}");
@@ -224,10 +230,10 @@ TEST(NodeService, AReplyLaterThan15SecondsIsTheTransportError) {
   Peer local(test::kLocalPort);
   Reply late = Reply::Envelope(200);
   late.delay = std::chrono::seconds(16);
-  local.On("POST", "/api/v1/node/remove", late);
+  local.On("POST", kNodeRemovePath, late);
   Status status = NodeService.DelNode(kRequest);
   ASSERT_FALSE(status);
-  EXPECT_TRUE(status.error().text.starts_with("Post \"http://127.0.0.1:50511/api/v1/node/remove\": "))
+  EXPECT_TRUE(status.error().text.starts_with(std::string("Post \"http://127.0.0.1:50511") + kNodeRemovePath + "\": "))
       << status.error().text;
 }
 
@@ -236,7 +242,7 @@ TEST(NodeService, ABodySlowerThan15SecondsIsTheReadFailure) {
   // A good envelope padded with blanks, one byte every 400 ms: 20 s in all.
   Reply slow = Reply::Json(R"({"code":200,"data":[]})" + std::string(28, ' '));
   slow.byte_delay = std::chrono::milliseconds(400);
-  local.On("POST", "/api/v1/node/list", slow);
+  local.On("POST", kNodeListPath, slow);
   auto list = NodeService.ShowList();
   ASSERT_FALSE(list);
   const std::string& text = list.error().text;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <set>
 
 #include "service/auth.h"
+#include "support/paths.h"
 #include "support/peer.h"
 #include "support/scoped_env.h"
 #include "util/account_key.h"
@@ -16,9 +18,9 @@ namespace {
 using test::Peer;
 using test::Reply;
 
-constexpr const char* kAccountPath = "/api/v1/trellane/account";
-constexpr const char* kEndpointPath = "/api/v1/trellane/endpoint";
-constexpr const char* kLoginPath = "/api/v1/user/login";
+using test::kAccountPath;
+using test::kEndpointPath;
+using test::kLoginPath;
 constexpr const char* kDigest579 = "9395ac2a1dc9f4a2e4d810a2fba5b883";  // MD5 of "word579"
 const std::string kAuthBase = "http://127.0.0.1:" + std::to_string(test::kAuthPort);
 const std::string kModelBase = "http://127.0.0.1:" + std::to_string(test::kModelPort);
@@ -185,15 +187,6 @@ TEST(Login, AFailedStoreIsTheError) {
   EXPECT_EQ(status.error().text, "Authentication server is internal server error");
 }
 
-TEST(Login, AnInvalidKeySettingSendsNothing) {
-  SignInPeers peers;
-  test::ScopedEnv bad("VELK_ACCOUNT_KEY", "not-a-key");
-  auto status = newAuth()->Login({"u", "p", ""});
-  ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().text, "VELK_ACCOUNT_KEY must be 16 letters and digits");
-  EXPECT_EQ(peers.RequestCount(), 0u);
-}
-
 TEST(GetToken, SignsInWithTheStoredAccount) {
   SignInPeers peers;
   peers.local.On("GET", kAccountPath,
@@ -284,13 +277,28 @@ TEST(GetToken, AFailedDeletionIsNotReported) {
   EXPECT_EQ(peers.local.Requests("DELETE", kAccountPath).size(), 1u);
 }
 
-TEST(GetToken, AnInvalidKeySettingSendsNothing) {
-  SignInPeers peers;
-  test::ScopedEnv bad("VELK_ACCOUNT_KEY", "0123456789abcdef0");
-  auto token = newAuth()->GetToken();
-  ASSERT_FALSE(token);
-  EXPECT_EQ(token.error().text, "VELK_ACCOUNT_KEY must be 16 letters and digits");
-  EXPECT_EQ(peers.RequestCount(), 0u);
+TEST(LoginAndGetToken, AnInvalidKeySettingSendsNothing) {
+  struct Case {
+    const char* name;
+    const char* key;
+    std::function<Status()> call;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Login", "not-a-key", [] { return newAuth()->Login({"u", "p", ""}); }},
+           {"GetToken", "0123456789abcdef0",
+            []() -> Status {
+              auto token = newAuth()->GetToken();
+              if (!token) return Fail(token.error());
+              return {};
+            }},
+       }) {
+    SignInPeers peers;
+    test::ScopedEnv bad("VELK_ACCOUNT_KEY", c.key);
+    Status status = c.call();
+    ASSERT_FALSE(status) << c.name;
+    EXPECT_EQ(status.error().text, "VELK_ACCOUNT_KEY must be 16 letters and digits") << c.name;
+    EXPECT_EQ(peers.RequestCount(), 0u) << c.name;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/paths.h"
 #include "support/peer.h"
 #include "util/envelope.h"
 #include "util/json.h"
@@ -20,6 +21,17 @@
 
 namespace {
 
+using velk::test::kAccountPath;
+using velk::test::kDownloadUrlPath;
+using velk::test::kEndpointPath;
+using velk::test::kLoginPath;
+using velk::test::kModelListPath;
+using velk::test::kNodeListPath;
+using velk::test::kNodeReconnectPath;
+using velk::test::kNodeRefreshEnablePath;
+using velk::test::kNodeRegisterPath;
+using velk::test::kNodeRemovePath;
+using velk::test::kRenamePath;
 using velk::test::Peer;
 using velk::test::Reply;
 using velk::test::SeenRequest;
@@ -168,24 +180,24 @@ int main(int argc, char** argv) {
   Peer auth(velk::test::kAuthPort);
   Peer model(velk::test::kModelPort);
 
-  local.On("GET", "/api/v1/trellane/endpoint",
+  local.On("GET", kEndpointPath,
            Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://127.0.0.1:50522"})"));
-  local.On("POST", "/api/v1/trellane/account", [&](const SeenRequest& r) {
+  local.On("POST", kAccountPath, [&](const SeenRequest& r) {
     std::lock_guard lock(mutex);
     stored_account = r.body;
     return Reply::Envelope(200);
   });
-  local.On("GET", "/api/v1/trellane/account", [&](const SeenRequest&) {
+  local.On("GET", kAccountPath, [&](const SeenRequest&) {
     std::lock_guard lock(mutex);
     if (stored_account.empty()) return Reply::Envelope(404, "", "no account");
     return Reply::Envelope(200, stored_account);
   });
-  local.On("DELETE", "/api/v1/trellane/account", [&](const SeenRequest&) {
+  local.On("DELETE", kAccountPath, [&](const SeenRequest&) {
     std::lock_guard lock(mutex);
     stored_account.clear();
     return Reply::Envelope(200);
   });
-  local.On("POST", "/api/v1/trellane/rename", [&](const SeenRequest& r) {
+  local.On("POST", kRenamePath, [&](const SeenRequest& r) {
     auto req = velk::json::Decode<Rename>(r.body);
     if (!req) return Reply::Envelope(400, "", "bad request");
     std::filesystem::path dst = root / std::filesystem::path(req->Dst).relative_path();
@@ -205,23 +217,23 @@ int main(int argc, char** argv) {
       return apply(*req);
     });
   };
-  node_op("/api/v1/node/register", [&](const NodeRequest& req) {
+  node_op(kNodeRegisterPath, [&](const NodeRequest& req) {
     nodes[req.Host] = Node{req.Host + "/ws?type=" + std::to_string(req.NodeType), true, true};
     return Reply::Envelope(200);
   });
-  node_op("/api/v1/node/remove", [&](const NodeRequest&) {
+  node_op(kNodeRemovePath, [&](const NodeRequest&) {
     nodes.clear();
     return Reply::Envelope(200);
   });
-  node_op("/api/v1/node/reconnect", [&](const NodeRequest&) {
+  node_op(kNodeReconnectPath, [&](const NodeRequest&) {
     for (auto& [_, n] : nodes) n.connect = true;
     return Reply::Envelope(200);
   });
-  node_op("/api/v1/node/refresh-enable", [&](const NodeRequest& req) {
+  node_op(kNodeRefreshEnablePath, [&](const NodeRequest& req) {
     for (auto& [_, n] : nodes) n.enable = req.Enable == "true";
     return Reply::Envelope(200);
   });
-  local.On("POST", "/api/v1/node/list", [&](const SeenRequest&) {
+  local.On("POST", kNodeListPath, [&](const SeenRequest&) {
     std::lock_guard lock(mutex);
     std::string list;
     for (const auto& [_, n] : nodes) {
@@ -232,7 +244,7 @@ int main(int argc, char** argv) {
     return Reply::Envelope(200, "[" + list + "]");
   });
 
-  auth.On("POST", "/api/v1/user/login", [&](const SeenRequest& r) {
+  auth.On("POST", kLoginPath, [&](const SeenRequest& r) {
     auto req = velk::json::Decode<Account>(r.body);
     auto digest = velk::Md5Str(kDemoPassword);
     if (req && digest && req->Account == kDemoUser && req->Password == *digest) {
@@ -241,10 +253,10 @@ int main(int argc, char** argv) {
     return Reply::Json(R"({"code":401,"message":"{\"zh\":\"用户名或密码错误\",\"en\":\"Incorrect username or password\"}"})");
   });
 
-  model.On("GET", "/api/v1/model/front-end/list", [&](const SeenRequest& r) {
+  model.On("GET", kModelListPath, [&](const SeenRequest& r) {
     return Reply::Envelope(200, CatalogueJson(QueryValue(r.query, "model_name")));
   });
-  model.On("POST", "/api/v1/performance-reference/download", [&](const SeenRequest& r) {
+  model.On("POST", kDownloadUrlPath, [&](const SeenRequest& r) {
     if (r.Header("Authorization") != std::string("Bearer ") + kDemoToken) {
       return Reply::Json(R"({"code":401,"message":"{\"zh\":\"未授权\",\"en\":\"Unauthorized\"}"})");
     }

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "support/gzip.h"
+#include "support/paths.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
@@ -32,7 +33,7 @@ TEST(HttpClient, TransportErrorNamesMethodAndUrl) {
   ASSERT_FALSE(reply);
   EXPECT_TRUE(reply.error().text.starts_with("Post \"http://127.0.0.1:1/x\": ")) << reply.error().text;
 
-  for (const char* url : {"", "/api/v1/user/login", "ftp://127.0.0.1/x", "http:///x"}) {
+  for (const char* url : {"", test::kLoginPath, "ftp://127.0.0.1/x", "http:///x"}) {
     auto bad = http::Send({.url = url});
     ASSERT_FALSE(bad) << url;
     EXPECT_TRUE(bad.error().text.starts_with(std::string("Get \"") + url + "\": ")) << bad.error().text;

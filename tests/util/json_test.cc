@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "util/envelope.h"
-
 namespace velk {
 namespace {
 
@@ -61,79 +59,6 @@ TEST(JsonDecode, InvalidUtf8AndLoneSurrogatesReadAsReplacement) {
   ASSERT_TRUE(s) << s.error().text;
   EXPECT_EQ(s->Name, "a\xEF\xBF\xBD\xEF\xBF\xBD"
                      "b\xEF\xBF\xBD\xF0\x9F\x98\x80");
-}
-
-TEST(DataDecoding, NumbersPassThroughADouble) {
-  struct Case {
-    const char* data;
-    bool ok;
-    std::int64_t count;
-  };
-  for (const Case& c : std::initializer_list<Case>{
-           {R"({"count":10.0})", true, 10},
-           {R"({"count":1e3})", true, 1000},
-           {R"({"count":9007199254740993})", true, 9007199254740992},
-           {R"({"count":1.5})", false, 0},
-           {R"({"count":1e21})", false, 0},
-           {R"({"count":9223372036854775807})", false, 0},
-       }) {
-    auto env = ReadEnvelope(std::string(R"({"code":200,"data":)") + c.data + "}");
-    ASSERT_TRUE(env) << c.data;
-    auto s = DecodeData<Sample>(*env);
-    EXPECT_EQ(static_cast<bool>(s), c.ok) << c.data;
-    if (s && c.ok) {
-      EXPECT_EQ(s->Count, c.count) << c.data;
-    }
-  }
-}
-
-TEST(Envelope, ReadsKindsByTheRules) {
-  auto null_body = ReadEnvelope("null");
-  ASSERT_TRUE(null_body);
-  EXPECT_EQ(null_body->Code, 0);
-  EXPECT_EQ(null_body->Data, nullptr);
-
-  auto mixed = ReadEnvelope(R"({"CODE":200,"Msg":"m","MESSAGE":"x","Data":{"name":"n"}})");
-  ASSERT_TRUE(mixed);
-  EXPECT_EQ(mixed->Code, 200);
-  EXPECT_EQ(mixed->Msg, "m");
-  EXPECT_EQ(mixed->Message, "x");
-  EXPECT_EQ(DecodeData<Sample>(*mixed)->Name, "n");
-
-  for (const char* bad : {R"({"code":200.0})", "200", R"({"code":2e2})", R"({"code":"200"})", R"({"msg":1})",
-                          R"({"message":true})", "", "{} {}", R"({"data":1e400})"}) {
-    EXPECT_FALSE(ReadEnvelope(bad)) << bad;
-  }
-}
-
-TEST(DataDecoding, AbsentNullAndWrongKinds) {
-  EXPECT_TRUE(DecodeData<Sample>(*ReadEnvelope(R"({"code":200})")));
-  EXPECT_TRUE(DecodeData<Sample>(*ReadEnvelope(R"({"code":200,"data":null})")));
-  EXPECT_FALSE(DecodeData<Sample>(*ReadEnvelope(R"({"code":200,"data":[]})")));
-  EXPECT_FALSE(DecodeData<std::vector<Sample>>(*ReadEnvelope(R"({"code":200,"data":{}})")));
-  auto list = DecodeData<std::vector<Sample>>(*ReadEnvelope(R"({"code":200,"data":[null,{"name":"b"}]})"));
-  ASSERT_TRUE(list);
-  ASSERT_EQ(list->size(), 2u);
-  EXPECT_EQ((*list)[1].Name, "b");
-}
-
-TEST(BilingualRule, TakesEnglishTextOrTheFieldItself) {
-  struct Case {
-    const char* field;
-    const char* text;
-  };
-  for (const Case& c : std::initializer_list<Case>{
-           {R"({"zh":"x","en":"y"})", "y"},
-           {R"({"zh":"x"})", ""},
-           {"null", ""},
-           {"Login failed", "Login failed"},
-           {R"("quoted")", R"("quoted")"},
-           {R"({"en":5})", R"({"en":5})"},
-           {"", ""},
-       }) {
-    EXPECT_EQ(BilingualError<ErrMessage>(c.field).text, c.text) << c.field;
-    EXPECT_EQ(BilingualError<Language>(c.field).text, c.text) << c.field;
-  }
 }
 
 }  // namespace

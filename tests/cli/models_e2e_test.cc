@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/paths.h"
 #include "support/peer.h"
 #include "support/run.h"
 
@@ -15,8 +16,8 @@ using test::Peer;
 using test::Reply;
 using test::RunVelk;
 
-constexpr const char* kEndpointPath = "/api/v1/trellane/endpoint";
-constexpr const char* kListPath = "/api/v1/model/front-end/list";
+using test::kEndpointPath;
+using test::kModelListPath;
 
 struct Build {
   std::string precision, soc, backend;
@@ -44,7 +45,7 @@ const std::string kHeadingOnly =
 
 TEST(ListE2eTest, TheWorkedExampleByteForByte) {
   Peer models(test::kModelPort);
-  models.On("GET", kListPath, Page({Model("YOLOv6l", {{"FP16", "Qualcomm QCS8550", "QNN2.23"}})}));
+  models.On("GET", kModelListPath, Page({Model("YOLOv6l", {{"FP16", "Qualcomm QCS8550", "QNN2.23"}})}));
   auto got = RunVelk({"list"});
   EXPECT_EQ(got.out,
             "Model    Precision  Chipset           Backend\n"
@@ -63,7 +64,7 @@ TEST(ListE2eTest, EveryBuildOfEveryModelInOrder) {
   Peer models(50533);
   local.On("GET", kEndpointPath,
            Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:1","model_endpoint":")" + models.url() + "\"}"));
-  models.On("GET", kListPath,
+  models.On("GET", kModelListPath,
             Page({Model("yolo", {{"INT8", "Qualcomm QCS6490", "QNN2.26"}, {"W8A16", "Rockchip RK3588", ""}}),
                   Model("no-builds", {}),
                   Model("a-much-longer-model-name", {{"", "", "SNPE2.18"}})}));
@@ -85,7 +86,7 @@ TEST(ListE2eTest, NothingToListGivesTheHeadingAlone) {
   for (const Reply& reply : {Page({}), Page({Model("a", {}), Model("b", {})}), Reply::Envelope(200),
                              Reply::Json(R"({"code":500,"message":"{\"en\":\"nope\"}"})")}) {
     Peer models(test::kModelPort);
-    models.On("GET", kListPath, reply);
+    models.On("GET", kModelListPath, reply);
     auto got = RunVelk({"list", ""});
     EXPECT_EQ(got.out, kHeadingOnly) << reply.body;
     EXPECT_EQ(got.err, "") << reply.body;
@@ -107,7 +108,7 @@ TEST(ListE2eTest, AFailedQueryPrintsItsErrorAndExits1) {
            {Reply::Json("{\"code\":200,\"data\":[" + Model("m", {}) + "]}"), "cannot decode list into object\n"},
        }) {
     Peer models(test::kModelPort);
-    models.On("GET", kListPath, c.reply);
+    models.On("GET", kModelListPath, c.reply);
     auto got = RunVelk({"list"});
     EXPECT_EQ(got.out, c.out) << c.reply.body;
     EXPECT_EQ(got.err, "");
@@ -117,7 +118,7 @@ TEST(ListE2eTest, AFailedQueryPrintsItsErrorAndExits1) {
 
 TEST(ListE2eTest, ABadDataFieldFailsTheWholeList) {
   Peer models(test::kModelPort);
-  models.On("GET", kListPath, Reply::Envelope(200, R"({"models":[{"model_name":"m","developing":1}]})"));
+  models.On("GET", kModelListPath, Reply::Envelope(200, R"({"models":[{"model_name":"m","developing":1}]})"));
   auto got = RunVelk({"list"});
   EXPECT_TRUE(got.out.starts_with("cannot decode number into boolean")) << got.out;
   EXPECT_EQ(got.out.find("Model"), std::string::npos);
@@ -137,7 +138,7 @@ TEST(ListE2eTest, NoModelEndpointToReachIsANetworkError) {
   for (const std::string endpoint : {"http://127.0.0.1:1", ""}) {
     Peer local(test::kLocalPort);
     Peer builtin(test::kModelPort);
-    builtin.On("GET", kListPath, Page({}));
+    builtin.On("GET", kModelListPath, Page({}));
     local.On("GET", kEndpointPath,
              Reply::Envelope(200, R"({"auth_endpoint":"","model_endpoint":")" + endpoint + "\"}"));
     auto got = RunVelk({"list"});
@@ -150,7 +151,7 @@ TEST(ListE2eTest, NoModelEndpointToReachIsANetworkError) {
 
 TEST(ListE2eTest, WidthsCountCharactersNotBytes) {
   Peer models(test::kModelPort);
-  models.On("GET", kListPath,
+  models.On("GET", kModelListPath,
             Page({Model("\xE6\xA8\xA1\xE5\x9E\x8B", {{"FP16", "Qualcomm QCS8550", "QNN2.23"}}),
                   Model("Caf\xC3\xA9-Net", {{"INT8", "\xC3\x9C", "b"}})}));
   auto got = RunVelk({"list"});
@@ -164,7 +165,7 @@ TEST(ListE2eTest, WidthsCountCharactersNotBytes) {
 
 TEST(ListE2eTest, TheNameIsSentAsOneEscapedParameter) {
   Peer models(test::kModelPort);
-  models.On("GET", kListPath, Page({}));
+  models.On("GET", kModelListPath, Page({}));
   auto got = RunVelk({"list", "a&limit=1 b"});
   EXPECT_EQ(got.out, kHeadingOnly);
   ASSERT_EQ(models.Requests().size(), 1u);

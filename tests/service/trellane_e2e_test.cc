@@ -6,6 +6,7 @@
 #include "service/auth.h"
 #include "service/endpoint.h"
 #include "service/trellane.h"
+#include "support/paths.h"
 #include "support/peer.h"
 #include "util/envelope.h"
 
@@ -15,8 +16,8 @@ namespace {
 using test::Peer;
 using test::Reply;
 
-constexpr const char* kEndpointPath = "/api/v1/trellane/endpoint";
-constexpr const char* kListPath = "/api/v1/model/front-end/list";
+using test::kEndpointPath;
+using test::kModelListPath;
 constexpr int kReportedPort = 50533;  // a model endpoint only the local service knows of
 
 class ModelListTest : public ::testing::Test {
@@ -59,14 +60,15 @@ TEST_F(ModelListTest, AsksTheReportedModelEndpointForTheFirstPage) {
   Peer local(test::kLocalPort);
   Peer models(kReportedPort);
   Report(local, models.url());
-  models.On("GET", kListPath, Reply::Envelope(200, Page(Model("YOLOv6l", Entry("FP16", "Qualcomm QCS8550", "QNN2.23")))));
+  models.On("GET", kModelListPath,
+            Reply::Envelope(200, Page(Model("YOLOv6l", Entry("FP16", "Qualcomm QCS8550", "QNN2.23")))));
 
   auto page = TrellaneService->ModelList("");
   ASSERT_TRUE(page) << page.error().text;
   auto seen = models.Requests();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].method, "GET");
-  EXPECT_EQ(seen[0].path, kListPath);
+  EXPECT_EQ(seen[0].path, kModelListPath);
   EXPECT_EQ(seen[0].query, "index=1&limit=10000");
   EXPECT_EQ(seen[0].body, "");
   EXPECT_FALSE(seen[0].HasHeader("Authorization"));
@@ -86,8 +88,8 @@ TEST_F(ModelListTest, DecodesEveryFieldOfTheRecords) {
   Peer local(test::kLocalPort);
   Peer models(kReportedPort);
   Report(local, models.url());
-  models.On("GET", kListPath, Reply::Envelope(200, R"({"pages":3,"TOTAL":21,"unknown":[1],"models":[)" +
-                                                       Model("m", Entry("p", "s", "b")) + "]}"));
+  models.On("GET", kModelListPath, Reply::Envelope(200, R"({"pages":3,"TOTAL":21,"unknown":[1],"models":[)" +
+                                                            Model("m", Entry("p", "s", "b")) + "]}"));
   auto page = TrellaneService->ModelList("");
   ASSERT_TRUE(page) << page.error().text;
   EXPECT_EQ(page->Pages, 3);
@@ -140,19 +142,19 @@ TEST_F(ModelListTest, TheNameReachesTheServiceEscapedAsOneParameter) {
            {"a\tb\n", "index=1&limit=10000&model_name=a%09b%0A"},
        }) {
     Peer models(test::kModelPort);
-    models.On("GET", kListPath, Reply::Envelope(200, "{}"));
+    models.On("GET", kModelListPath, Reply::Envelope(200, "{}"));
     auto page = TrellaneService->ModelList(c.name);
     ASSERT_TRUE(page) << c.name << ": " << page.error().text;
     auto seen = models.Requests();
     ASSERT_EQ(seen.size(), 1u) << c.name;
-    EXPECT_EQ(seen[0].path, kListPath) << c.name;
+    EXPECT_EQ(seen[0].path, kModelListPath) << c.name;
     EXPECT_EQ(seen[0].query, c.query) << c.name;
   }
 }
 
 TEST_F(ModelListTest, WithoutALocalServiceTheBuiltInModelEndpointServes) {
   Peer models(test::kModelPort);
-  models.On("GET", kListPath, Reply::Envelope(200, Page(Model("m", Entry("p", "s", "b")))));
+  models.On("GET", kModelListPath, Reply::Envelope(200, Page(Model("m", Entry("p", "s", "b")))));
   auto page = TrellaneService->ModelList("m");
   ASSERT_TRUE(page) << page.error().text;
   EXPECT_EQ(page->Models.at(0).ModelName, "m");
@@ -164,18 +166,18 @@ TEST_F(ModelListTest, AnEndpointEndingInASlashGivesADoubledSlash) {
   Peer local(test::kLocalPort);
   Peer models(kReportedPort);
   Report(local, models.url() + "/");
-  models.On("GET", std::string("/") + kListPath, Reply::Envelope(200, "{}"));
+  models.On("GET", std::string("/") + kModelListPath, Reply::Envelope(200, "{}"));
   auto page = TrellaneService->ModelList("");
   ASSERT_TRUE(page) << page.error().text;
   ASSERT_EQ(models.Requests().size(), 1u);
-  EXPECT_EQ(models.Requests()[0].path, std::string("/") + kListPath);
+  EXPECT_EQ(models.Requests()[0].path, std::string("/") + kModelListPath);
 }
 
 TEST_F(ModelListTest, AnUnreachableModelEndpointIsANetworkError) {
   for (const std::string endpoint : {"http://127.0.0.1:1", "", "127.0.0.1:50522", "ftp://127.0.0.1:50522"}) {
     Peer local(test::kLocalPort);
     Peer builtin(test::kModelPort);  // must not be asked in place of the reported one
-    builtin.On("GET", kListPath, Reply::Envelope(200, "{}"));
+    builtin.On("GET", kModelListPath, Reply::Envelope(200, "{}"));
     Report(local, endpoint);
     auto page = TrellaneService->ModelList("x");
     ASSERT_FALSE(page) << endpoint;
@@ -192,7 +194,7 @@ TEST_F(ModelListTest, AStatusOtherThan200FailsWhateverTheBody) {
   const std::string good = "{\"code\":200,\"data\":" + Page(Model("m", Entry("p", "s", "b"))) + "}";
   for (int status : {201, 204, 400, 404, 500, 503}) {
     Peer models(test::kModelPort);
-    models.On("GET", kListPath, Reply::Json(good, status));
+    models.On("GET", kModelListPath, Reply::Json(good, status));
     auto page = TrellaneService->ModelList("");
     ASSERT_FALSE(page) << status;
     EXPECT_EQ(page.error().text, "Unable to retrieve model list") << status;
@@ -203,7 +205,7 @@ TEST_F(ModelListTest, ABodyCutShortFails) {
   Peer models(test::kModelPort);
   Reply cut = Reply::Envelope(200, Page(Model("m", Entry("p", "s", "b"))));
   cut.cut_after = cut.body.size() / 2;
-  models.On("GET", kListPath, cut);
+  models.On("GET", kModelListPath, cut);
   auto page = TrellaneService->ModelList("");
   ASSERT_FALSE(page);
   EXPECT_EQ(page.error().text, "Unable to retrieve model list");
@@ -221,14 +223,14 @@ TEST_F(ModelListTest, TheCodeIsNotLookedAtAndMissingDataIsAnEmptyPage) {
            R"({"code":200,"data":{"models":[]}})",
        }) {
     Peer models(test::kModelPort);
-    models.On("GET", kListPath, Reply::Json(body));
+    models.On("GET", kModelListPath, Reply::Json(body));
     auto page = TrellaneService->ModelList("");
     ASSERT_TRUE(page) << body << ": " << page.error().text;
     EXPECT_TRUE(page->Models.empty()) << body;
   }
   // A failure code with data still gives its models.
   Peer models(test::kModelPort);
-  models.On("GET", kListPath, Reply::Envelope(500, Page(Model("m", Entry("p", "s", "b")))));
+  models.On("GET", kModelListPath, Reply::Envelope(500, Page(Model("m", Entry("p", "s", "b")))));
   auto page = TrellaneService->ModelList("");
   ASSERT_TRUE(page) << page.error().text;
   EXPECT_EQ(page->Models.size(), 1u);
@@ -262,7 +264,7 @@ TEST_F(ModelListTest, ABadEnvelopeOrDataGivesTheCodecsOwnError) {
     std::string want = CodecError(body);
     ASSERT_NE(want, "<decodes>") << body;
     Peer models(test::kModelPort);
-    models.On("GET", kListPath, Reply::Json(body));
+    models.On("GET", kModelListPath, Reply::Json(body));
     auto page = TrellaneService->ModelList("");
     ASSERT_FALSE(page) << body;
     EXPECT_EQ(page.error().text, want) << body;
@@ -272,7 +274,7 @@ TEST_F(ModelListTest, ABadEnvelopeOrDataGivesTheCodecsOwnError) {
 
 TEST_F(ModelListTest, NumbersPassThroughADouble) {
   Peer models(test::kModelPort);
-  models.On("GET", kListPath,
+  models.On("GET", kModelListPath,
             Reply::Envelope(200, R"({"pages":7.0,"total":7e0,"models":[{"id":1e3,"performance_reference_info":[)"
                                  R"({"performance_reference_id":9007199254740993,"download_count":null,"view_count":null},)"
                                  R"({"download_count":0,"view_count":2.0}]}]})"));
@@ -292,7 +294,7 @@ TEST_F(ModelListTest, NumbersPassThroughADouble) {
 
 TEST_F(ModelListTest, KeysMatchWithoutRegardToCaseAndTheLastDuplicateWins) {
   Peer models(test::kModelPort);
-  models.On("GET", kListPath,
+  models.On("GET", kModelListPath,
             Reply::Envelope(200, R"({"Models":[{"MODEL_NAME":"first","model_name":"exact",)"
                                  R"("Performance_Reference_Info":[{"soc_name":"a","soc_name":"b"}]}]})"));
   auto page = TrellaneService->ModelList("");
@@ -316,7 +318,7 @@ TEST_F(ModelListTest, TakesAnEnormousCatalogueWhole) {
   ASSERT_GT(reply.body.size(), 10u << 20);
   reply.chunked = true;  // no stated length
   Peer models(test::kModelPort);
-  models.On("GET", kListPath, reply);
+  models.On("GET", kModelListPath, reply);
   auto page = TrellaneService->ModelList("");
   ASSERT_TRUE(page) << page.error().text;
   ASSERT_EQ(page->Models.size(), static_cast<std::size_t>(kModels));

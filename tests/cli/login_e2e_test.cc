@@ -304,7 +304,7 @@ TEST(LoginCommand, ASignalAtThePasswordPromptPutsTheTerminalBack) {
     pid_t pid = test::SpawnVelkOnPty(pty, {"login", "-u", "user123"}, home.path());
     std::string shown = pty.ReadUntil("Enter your password: ");
     ASSERT_TRUE(pty.WaitEchoOff()) << c.name;
-    pty.Type("wor");
+    pty.Type("Qz8");
     if (c.key.empty()) {
       kill(pid, c.signal);
     } else {
@@ -320,7 +320,9 @@ TEST(LoginCommand, ASignalAtThePasswordPromptPutsTheTerminalBack) {
     EXPECT_TRUE(after.c_lflag & ECHO) << c.name;
     EXPECT_TRUE(after.c_lflag & ICANON) << c.name;
     EXPECT_TRUE(test::SameSettings(before, after)) << c.name;
-    EXPECT_EQ(shown, "Enter your password: ") << c.name;
+    // An emulator may add a line of its own on a core-dumping signal.
+    EXPECT_TRUE(shown.starts_with("Enter your password: ")) << c.name << ": " << shown;
+    EXPECT_EQ(shown.find("Qz8"), std::string::npos) << c.name << ": " << shown;
     EXPECT_TRUE(peers.remote.Requests().empty()) << c.name;
   }
 }

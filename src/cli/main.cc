@@ -4,8 +4,11 @@
 #include "cli/root.h"
 #include "service/auth.h"
 #include "util/http.h"
+#include "util/standard_descriptors.h"
 
 int main(int argc, char** argv) {
+  velk::OpenClosedStandardDescriptors();
+
   // The service objects (AuthService, TrellaneService, NodeService,
   // progressDisplay) exist from static initialisation on; the HTTP library
   // must be set up before any thread starts.

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/quiet_terminal.h"
+
 namespace velk {
 namespace {
 
@@ -63,10 +65,9 @@ PasswordEntry ReadPassword(int fd) {
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
   quiet.c_lflag |= ICANON | ISIG;
   quiet.c_iflag |= ICRNL;
-  if (tcsetattr(fd, TCSANOW, &quiet) != 0) return {{}, SystemError("read password")};
-  PasswordEntry entry = Collect(fd);
-  tcsetattr(fd, TCSANOW, &saved);
-  return entry;
+  QuietTerminal terminal(fd, saved, quiet);
+  if (!terminal.ok()) return {{}, SystemError("read password")};
+  return Collect(fd);
 }
 
 }  // namespace velk

@@ -1,10 +1,16 @@
 // The login command of the built binary: prompts, messages, exit statuses,
 // what reaches the peers, and the password entry in a real terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <filesystem>
 
 #include "models/login_env.h"
 #include "support/paths.h"
 #include "support/peer.h"
+#include "support/emulator.h"
 #include "support/pty.h"
 #include "support/run.h"
 #include "support/scoped_env.h"
@@ -260,6 +266,119 @@ TEST(LoginCommand, BothPromptsAtATerminal) {
   EXPECT_EQ(shown, "Enter your username:   user123 \r\nEnter your password: \r\n\r\nLogin successfully.\r\n");
   EXPECT_EQ(peers.remote.Requests().at(0).body, LoginBody("user123", "secret"));
   EXPECT_TRUE(test::SameSettings(before, pty.Settings()));
+}
+
+// No core files from the quit key while it lives.
+class NoCoreFiles {
+ public:
+  NoCoreFiles() {
+    getrlimit(RLIMIT_CORE, &saved_);
+    rlimit none{0, saved_.rlim_max};
+    setrlimit(RLIMIT_CORE, &none);
+  }
+  ~NoCoreFiles() { setrlimit(RLIMIT_CORE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+// A signal that ends the process at the password prompt: the terminal's
+// settings from before the entry are back by the time it has died of that
+// signal, so the shell after it echoes and reads lines again.
+TEST(LoginCommand, ASignalAtThePasswordPromptPutsTheTerminalBack) {
+  struct Case {
+    const char* name;
+    int signal;
+    std::string key;  // typed to raise the signal; empty: sent with kill()
+  };
+  NoCoreFiles no_core;
+  for (const Case& c : std::vector<Case>{
+           {"interrupt key", SIGINT, "\x03"},
+           {"quit key", SIGQUIT, "\x1c"},
+           {"SIGTERM", SIGTERM, ""},
+           {"SIGHUP", SIGHUP, ""},
+       }) {
+    Peers peers;
+    test::TempDir home;
+    test::Pty pty;
+    termios before = pty.Settings();
+    pid_t pid = test::SpawnVelkOnPty(pty, {"login", "-u", "user123"}, home.path());
+    std::string shown = pty.ReadUntil("Enter your password: ");
+    ASSERT_TRUE(pty.WaitEchoOff()) << c.name;
+    pty.Type("Qz8");
+    if (c.key.empty()) {
+      kill(pid, c.signal);
+    } else {
+      pty.Type(c.key);
+    }
+    std::optional<int> wstatus = test::WaitVelkStatus(pid, pty, shown);
+    ASSERT_TRUE(wstatus) << c.name;
+    EXPECT_TRUE(WIFSIGNALED(*wstatus)) << c.name << ": wait status " << *wstatus;
+    if (WIFSIGNALED(*wstatus)) {
+      EXPECT_EQ(WTERMSIG(*wstatus), c.signal) << c.name;
+    }
+    termios after = pty.Settings();
+    EXPECT_TRUE(after.c_lflag & ECHO) << c.name;
+    EXPECT_TRUE(after.c_lflag & ICANON) << c.name;
+    EXPECT_TRUE(test::SameSettings(before, after)) << c.name;
+    // An emulator may add a line of its own on a core-dumping signal.
+    EXPECT_TRUE(shown.starts_with("Enter your password: ")) << c.name << ": " << shown;
+    EXPECT_EQ(shown.find("Qz8"), std::string::npos) << c.name << ": " << shown;
+    EXPECT_TRUE(peers.remote.Requests().empty()) << c.name;
+  }
+}
+
+// The suspend key at the password prompt and fg in a job-control shell: the
+// shell reads its commands with the settings from before the entry, the entry
+// goes on with echo off, nothing of the password is shown, and the sign-in
+// gets all of it. Bytes the entry has taken before the stop are kept (the
+// terminal itself drops a line half typed when the suspend key is pressed,
+// so the end-of-input key hands them over first).
+TEST(LoginCommand, SuspendedAtThePasswordPromptAndBroughtBack) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> shell;
+  };
+  for (const Case& c : std::vector<Case>{
+           // bash puts its own settings back while the job is stopped, and
+           // leaves them to it after fg.
+           {"bash", {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"}},
+           // dash never touches the settings.
+           {"dash", {"/bin/dash", "-i"}},
+           // zsh keeps the job's settings from the stop and puts them back
+           // before it continues the job.
+           {"zsh", {"/bin/zsh", "-f", "+Z", "-i"}},
+       }) {
+    ASSERT_TRUE(std::filesystem::exists(c.shell[0])) << c.name;
+    Peers peers;
+    test::TempDir home;
+    test::Pty pty;
+    const std::string path = test::PathDirFor(VELK_BINARY, home.path() + "/bin") + ":" + std::getenv("PATH");
+    pid_t shell = test::SpawnOnPty(pty, c.shell, home.path(), {{"PATH", path}, {"PS1", "shell> "}});
+    std::string shown = pty.ReadUntil("shell> ");
+    pty.Type("velk login -u user123\r");
+    shown += pty.ReadUntil("Enter your password: ");
+    ASSERT_TRUE(pty.WaitEchoOff()) << c.name;
+    pty.Type("Pw7zQ\x04");
+    ASSERT_TRUE(pty.WaitInputTaken()) << c.name;
+    pty.Type("\x1a");
+    shown += pty.ReadUntil("shell> ");
+    termios stopped = pty.Settings();
+    EXPECT_TRUE(stopped.c_lflag & ECHO) << c.name;
+    EXPECT_TRUE(stopped.c_lflag & ICANON) << c.name;
+    pty.Type("fg\r");
+    EXPECT_TRUE(pty.WaitEchoOff()) << c.name;
+    pty.Type("Xk9vR\r");
+    shown += pty.ReadUntil("shell> ");
+    pty.Type("exit\r");
+    EXPECT_EQ(test::WaitVelk(shell, pty, shown), 0) << c.name;
+    EXPECT_NE(shown.find("Login successfully."), std::string::npos) << c.name << ": " << shown;
+    EXPECT_EQ(shown.find("Pw7zQ"), std::string::npos) << c.name << ": " << shown;
+    EXPECT_EQ(shown.find("Xk9vR"), std::string::npos) << c.name << ": " << shown;
+    ASSERT_EQ(peers.remote.Requests().size(), 1u) << c.name;
+    EXPECT_EQ(peers.remote.Requests()[0].body, LoginBody("user123", "Pw7zQXk9vR")) << c.name;
+    EXPECT_EQ(Stored(peers.local).Password, "Pw7zQXk9vR") << c.name;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -102,6 +104,75 @@ TEST(ReadPassword, EndsWhenTheTerminalGoesAway) {
   pty.CloseMaster();  // every further read fails or yields nothing
   ASSERT_EQ(entry.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_TRUE(entry.get().error);
+}
+
+constexpr int kEntrySignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
+
+// The flags a program sets; the C library adds one of its own on the way in.
+constexpr int kFlags = SA_RESTART | SA_SIGINFO | SA_RESETHAND | SA_NODEFER | SA_ONSTACK | SA_NOCLDSTOP;
+
+void Note(int) {}
+
+// The reader handles the signals only while the entry is on, leaves an
+// ignored one ignored, and puts back what was there before.
+TEST(ReadPassword, HandlesSignalsOnlyDuringTheEntry) {
+  struct sigaction ignore{}, note{}, earlier[std::size(kEntrySignals)];
+  ignore.sa_handler = SIG_IGN;
+  note.sa_handler = Note;
+  for (std::size_t i = 0; i < std::size(kEntrySignals); ++i) sigaction(kEntrySignals[i], nullptr, &earlier[i]);
+  ASSERT_EQ(sigaction(SIGINT, &ignore, nullptr), 0);
+  ASSERT_EQ(sigaction(SIGHUP, &note, nullptr), 0);
+  struct sigaction before[std::size(kEntrySignals)];
+  for (std::size_t i = 0; i < std::size(kEntrySignals); ++i) sigaction(kEntrySignals[i], nullptr, &before[i]);
+
+  Pty pty;
+  auto entry = std::async(std::launch::async, [&] { return ReadPassword(pty.slave()); });
+  ASSERT_TRUE(pty.WaitEchoOff());
+  for (std::size_t i = 0; i < std::size(kEntrySignals); ++i) {
+    struct sigaction during;
+    sigaction(kEntrySignals[i], nullptr, &during);
+    if (kEntrySignals[i] == SIGINT) {
+      EXPECT_EQ(during.sa_handler, SIG_IGN);
+    } else {
+      EXPECT_NE(during.sa_handler, SIG_IGN) << strsignal(kEntrySignals[i]);
+      EXPECT_NE(during.sa_handler, SIG_DFL) << strsignal(kEntrySignals[i]);
+      EXPECT_NE(during.sa_handler, Note) << strsignal(kEntrySignals[i]);
+    }
+  }
+  pty.Type("pw\n");
+  ASSERT_EQ(entry.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(entry.get().bytes, "pw");
+  for (std::size_t i = 0; i < std::size(kEntrySignals); ++i) {
+    struct sigaction after;
+    sigaction(kEntrySignals[i], nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before[i].sa_handler) << strsignal(kEntrySignals[i]);
+    EXPECT_EQ(after.sa_flags & kFlags, before[i].sa_flags & kFlags) << strsignal(kEntrySignals[i]);
+  }
+  for (std::size_t i = 0; i < std::size(kEntrySignals); ++i) sigaction(kEntrySignals[i], &earlier[i], nullptr);
+}
+
+// Continued after a stop, with a shell's echo left on the terminal: echo goes
+// off again before the entry reads on, and what it took before is kept.
+TEST(ReadPassword, ContinuedEntryQuietensTheTerminalAgain) {
+  Pty pty;
+  std::promise<pthread_t> reader;
+  auto entry = std::async(std::launch::async, [&] {
+    reader.set_value(pthread_self());
+    return ReadPassword(pty.slave());
+  });
+  pthread_t thread = reader.get_future().get();
+  ASSERT_TRUE(pty.WaitEchoOff());
+  pty.Type("ab\x04");
+  ASSERT_TRUE(pty.WaitInputTaken());
+  termios shells = pty.Settings();
+  shells.c_lflag |= ECHO;
+  ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &shells), 0);
+  ASSERT_EQ(pthread_kill(thread, SIGCONT), 0);
+  EXPECT_TRUE(pty.WaitEchoOff(std::chrono::seconds(10)));
+  pty.Type("cd\n");
+  ASSERT_EQ(entry.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(entry.get().bytes, "abcd");
+  EXPECT_EQ(pty.Drain(), "");
 }
 
 }  // namespace

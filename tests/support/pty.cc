@@ -81,6 +81,18 @@ bool Pty::WaitEchoOff(std::chrono::seconds limit) {
   return false;
 }
 
+bool Pty::WaitInputTaken(std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    // Polling the terminal end first lets it take in what was typed, which
+    // the kernel hands over a moment later.
+    pollfd p{slave_, POLLIN, 0};
+    if (poll(&p, 1, 0) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 termios Pty::Settings() const {
   termios t;
   if (tcgetattr(slave_, &t) != 0) throw std::runtime_error("tcgetattr");
@@ -95,6 +107,13 @@ bool SameSettings(const termios& a, const termios& b) {
 
 pid_t SpawnVelkOnPty(Pty& pty, const std::vector<std::string>& args, const std::string& home,
                      const std::map<std::string, std::string>& env) {
+  std::vector<std::string> argv = CommandFor(VELK_BINARY);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return SpawnOnPty(pty, argv, home, env);
+}
+
+pid_t SpawnOnPty(Pty& pty, const std::vector<std::string>& argv_text, const std::string& home,
+                 const std::map<std::string, std::string>& env) {
   std::map<std::string, std::string> vars = env;
   if (const char* path = std::getenv("PATH")) vars.emplace("PATH", path);
   vars["HOME"] = home;
@@ -103,10 +122,8 @@ pid_t SpawnVelkOnPty(Pty& pty, const std::vector<std::string>& args, const std::
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argv_text = CommandFor(VELK_BINARY);
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
+  for (const auto& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
   int slave = pty.slave();
@@ -126,6 +143,11 @@ pid_t SpawnVelkOnPty(Pty& pty, const std::vector<std::string>& args, const std::
 }
 
 int WaitVelk(pid_t pid, Pty& pty, std::string& shown, std::chrono::seconds limit) {
+  std::optional<int> wstatus = WaitVelkStatus(pid, pty, shown, limit);
+  return wstatus && WIFEXITED(*wstatus) ? WEXITSTATUS(*wstatus) : -1;
+}
+
+std::optional<int> WaitVelkStatus(pid_t pid, Pty& pty, std::string& shown, std::chrono::seconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     shown += pty.Drain();
@@ -133,12 +155,12 @@ int WaitVelk(pid_t pid, Pty& pty, std::string& shown, std::chrono::seconds limit
     pid_t done = waitpid(pid, &wstatus, WNOHANG);
     if (done == pid) {
       shown += pty.Drain();
-      return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+      return wstatus;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &wstatus, 0);
-      return -1;
+      return std::nullopt;
     }
     pollfd p{pty.master(), POLLIN, 0};
     poll(&p, 1, 50);

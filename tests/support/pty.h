@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ class Pty {
   std::string ReadUntil(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(30));
   // Waits until the terminal's echo is switched off (or the deadline).
   bool WaitEchoOff(std::chrono::seconds limit = std::chrono::seconds(30));
+  // Waits until the program on the terminal has read every byte typed so far
+  // that it could read (or the deadline).
+  bool WaitInputTaken(std::chrono::seconds limit = std::chrono::seconds(30));
   termios Settings() const;
 
  private:
@@ -46,8 +50,17 @@ bool SameSettings(const termios& a, const termios& b);
 pid_t SpawnVelkOnPty(Pty& pty, const std::vector<std::string>& args, const std::string& home,
                      const std::map<std::string, std::string>& env = {});
 
+// The same for any program: `argv` starts with its absolute path.
+pid_t SpawnOnPty(Pty& pty, const std::vector<std::string>& argv, const std::string& home,
+                 const std::map<std::string, std::string>& env = {});
+
 // Collects what the terminal shows until the process ends (or the deadline,
 // when it is killed); returns its exit status, -1 when killed.
 int WaitVelk(pid_t pid, Pty& pty, std::string& shown, std::chrono::seconds limit = std::chrono::seconds(60));
+
+// The same, giving the wait status as waitpid reports it; none when killed at
+// the deadline.
+std::optional<int> WaitVelkStatus(pid_t pid, Pty& pty, std::string& shown,
+                                  std::chrono::seconds limit = std::chrono::seconds(60));
 
 }  // namespace velk::test

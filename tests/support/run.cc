@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,9 +55,14 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  const int ends[] = {in[0], out[1], err[1]};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (std::find(options.closed.begin(), options.closed.end(), fd) != options.closed.end()) {
+      posix_spawn_file_actions_addclose(&actions, fd);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, ends[fd], fd);
+    }
+  }
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
   pid_t pid;
   int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -65,6 +71,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   close(out[1]);
   close(err[1]);
   if (rc != 0) throw std::runtime_error(std::string("spawn: ") + std::strerror(rc));
+  if (options.started) options.started(pid);
 
   signal(SIGPIPE, SIG_IGN);
   std::string_view pending = options.stdin_data;

@@ -1,7 +1,10 @@
 // Runs the built velk binary the way a user's shell would.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +25,11 @@ struct RunOptions {
   std::map<std::string, std::optional<std::string>> env;
   std::string cwd;  // empty: the test's own
   std::chrono::seconds timeout{60};
+  // Standard descriptors (0, 1, 2) the program starts without; what it writes
+  // there is not collected, and stdin_data is not given when 0 is among them.
+  std::vector<int> closed;
+  // Told the program's process id as soon as it runs.
+  std::function<void(pid_t)> started;
 };
 
 // Runs the program at the absolute path `program` with `args`, collecting

@@ -1,0 +1,115 @@
+#include "cli/quiet_terminal.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iterator>
+
+namespace velk {
+namespace {
+
+// Read by the handlers, so only plain data written before they are installed.
+int terminal_fd = -1;
+termios saved_settings;
+termios quiet_settings;
+// Whether the entry is still on: a SIGCONT after it must leave the settings be.
+volatile sig_atomic_t entry_on = 0;
+
+constexpr int kFatal[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr int kHandled[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
+struct sigaction previous[std::size(kHandled)];
+bool installed[std::size(kHandled)];
+
+// Async-signal-safe. A background job that changed the settings would be
+// stopped for it, and they are not ours to change then anyway.
+void Apply(const termios& settings) {
+  pid_t owner = tcgetpgrp(terminal_fd);
+  if (owner == -1 || owner == getpgrp()) tcsetattr(terminal_fd, TCSANOW, &settings);
+}
+
+void PutBackAndDie(int sig) {
+  Apply(saved_settings);
+  struct sigaction default_action{};
+  default_action.sa_handler = SIG_DFL;
+  sigaction(sig, &default_action, nullptr);
+  // Blocked while this handler runs: the default action ends the process as
+  // soon as it returns.
+  raise(sig);
+}
+
+void PutBackAndStop(int) {
+  int saved_errno = errno;
+  Apply(saved_settings);
+  struct sigaction default_action{};
+  default_action.sa_handler = SIG_DFL;
+  struct sigaction ours;
+  sigaction(SIGTSTP, &default_action, &ours);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stopped here until continued
+  sigaction(SIGTSTP, &ours, nullptr);
+  // The kernel drops the stop in an orphaned process group, and no SIGCONT
+  // follows then.
+  if (entry_on) Apply(quiet_settings);
+  errno = saved_errno;
+}
+
+void Quieten(int) {
+  int saved_errno = errno;
+  if (entry_on) Apply(quiet_settings);
+  errno = saved_errno;
+}
+
+bool IsFatal(int sig) {
+  for (int fatal : kFatal) {
+    if (sig == fatal) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QuietTerminal::QuietTerminal(int fd, const termios& saved, const termios& quiet) {
+  terminal_fd = fd;
+  saved_settings = saved;
+  quiet_settings = quiet;
+  for (std::size_t i = 0; i < std::size(kHandled); ++i) {
+    const int sig = kHandled[i];
+    installed[i] = false;
+    if (sigaction(sig, nullptr, &previous[i]) != 0) continue;
+    if (sig != SIGCONT && previous[i].sa_handler == SIG_IGN && !(previous[i].sa_flags & SA_SIGINFO)) continue;
+    struct sigaction handler{};
+    handler.sa_handler = IsFatal(sig) ? PutBackAndDie : sig == SIGTSTP ? PutBackAndStop : Quieten;
+    handler.sa_flags = SA_RESTART;
+    sigemptyset(&handler.sa_mask);
+    installed[i] = sigaction(sig, &handler, nullptr) == 0;
+  }
+  entry_on = 1;
+  if (tcsetattr(fd, TCSANOW, &quiet) != 0) {
+    int saved_errno = errno;
+    entry_on = 0;
+    Uninstall();
+    errno = saved_errno;
+    return;
+  }
+  ok_ = true;
+}
+
+QuietTerminal::~QuietTerminal() {
+  if (!ok_) return;
+  entry_on = 0;
+  tcsetattr(terminal_fd, TCSANOW, &saved_settings);
+  Uninstall();
+}
+
+void QuietTerminal::Uninstall() {
+  for (std::size_t i = 0; i < std::size(kHandled); ++i) {
+    if (installed[i]) sigaction(kHandled[i], &previous[i], nullptr);
+    installed[i] = false;
+  }
+}
+
+}  // namespace velk

@@ -16,19 +16,12 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The code unit of a "\uXXXX" escape starting at text[i], or -1.
 long EscapedUnit(std::string_view text, std::size_t i) {
   if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
   long unit = 0;
   for (std::size_t k = 2; k < 6; ++k) {
-    int h = HexValue(text[i + k]);
+    int h = HexDigitValue(text[i + k]);
     if (h < 0) return -1;
     unit = unit * 16 + h;
   }

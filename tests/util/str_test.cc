@@ -33,5 +33,15 @@ TEST(Md5Str, DigestsBytesUnchanged) {
   EXPECT_EQ(digest->find_first_not_of("0123456789abcdef"), std::string::npos) << *digest;
 }
 
+TEST(HexDigitValue, ReadsBothCasesAndRejectsEverythingElse) {
+  constexpr std::string_view kLower = "0123456789abcdef", kUpper = "0123456789ABCDEF";
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    std::size_t at = kLower.find(c);
+    if (at == std::string_view::npos) at = kUpper.find(c);
+    EXPECT_EQ(HexDigitValue(c), at == std::string_view::npos ? -1 : static_cast<int>(at)) << b;
+  }
+}
+
 }  // namespace
 }  // namespace velk

@@ -15,6 +15,7 @@ Result<std::string> Md5Str(std::string_view text);
 
 // Only A to Z change: protocol words, keys and command names are ASCII.
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 inline std::string AsciiLower(std::string_view text) {
   std::string out(text);

@@ -40,11 +40,6 @@ struct Shell {
   const char* how_to_load;  // %s stands for the program's name
 };
 
-std::string Fill(std::string text, const std::string& name) {
-  for (std::size_t at; (at = text.find("%s")) != std::string::npos;) text.replace(at, 2, name);
-  return text;
-}
-
 const Shell kShells[] = {
     {"bash", true, BashScript,
      "Generate the autocompletion script for %s for the bash shell.\n\n"
@@ -81,6 +76,11 @@ const Shell kShells[] = {
 };
 
 }  // namespace
+
+std::string Fill(std::string text, std::string_view key, std::string_view value) {
+  for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+  return text;
+}
 
 bool IsCompleteRequest(std::string_view word) {
   return word == kCompleteRequest || word == kCompleteRequestNoDesc;
@@ -162,7 +162,7 @@ void AttachCompletionCommand(Command& root) {
     auto cmd = std::make_unique<Command>();
     cmd->use = shell.name;
     cmd->short_desc = std::string("Generate the autocompletion script for ") + shell.name;
-    cmd->long_desc = Fill(shell.how_to_load, name);
+    cmd->long_desc = Fill(shell.how_to_load, "%s", name);
     cmd->hide_flags_in_use = shell.hide_flags_in_use;
     cmd->check_args = NoArguments;
     Flag& no_desc = cmd->flags.Bool(nullptr, "no-descriptions", 0, false, "disable completion descriptions");

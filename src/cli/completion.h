@@ -51,6 +51,10 @@ bool IsCompleteRequest(std::string_view word);
 void AttachCompletionCommand(Command& root);
 void AttachCompleteRequest(Command& root);
 
+// `text` with every `key` in it replaced by `value`: the program's name in
+// the help texts and the scripts.
+std::string Fill(std::string text, std::string_view key, std::string_view value);
+
 // The scripts, for a program named `name`; `descriptions` false makes them
 // ask for the no-description form.
 std::string BashScript(const std::string& name, bool descriptions);

@@ -8,12 +8,8 @@
 namespace velk::cli {
 namespace {
 
-std::string Fill(std::string text, const std::string& name, bool descriptions) {
-  const std::string request(descriptions ? kCompleteRequest : kCompleteRequestNoDesc);
-  for (auto [key, value] : {std::pair<std::string, const std::string&>{"@NAME@", name}, {"@REQUEST@", request}}) {
-    for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
-  }
-  return text;
+std::string Script(const char* text, const std::string& name, bool descriptions) {
+  return Fill(Fill(text, "@NAME@", name), "@REQUEST@", descriptions ? kCompleteRequest : kCompleteRequestNoDesc);
 }
 
 constexpr const char* kBash = R"SCRIPT(# bash completion for @NAME@
@@ -152,11 +148,11 @@ Register-ArgumentCompleter -Native -CommandName '@NAME@' -ScriptBlock {
 
 }  // namespace
 
-std::string BashScript(const std::string& name, bool descriptions) { return Fill(kBash, name, descriptions); }
-std::string ZshScript(const std::string& name, bool descriptions) { return Fill(kZsh, name, descriptions); }
-std::string FishScript(const std::string& name, bool descriptions) { return Fill(kFish, name, descriptions); }
+std::string BashScript(const std::string& name, bool descriptions) { return Script(kBash, name, descriptions); }
+std::string ZshScript(const std::string& name, bool descriptions) { return Script(kZsh, name, descriptions); }
+std::string FishScript(const std::string& name, bool descriptions) { return Script(kFish, name, descriptions); }
 std::string PowerShellScript(const std::string& name, bool descriptions) {
-  return Fill(kPowerShell, name, descriptions);
+  return Script(kPowerShell, name, descriptions);
 }
 
 }  // namespace velk::cli

@@ -8,14 +8,6 @@
 namespace velk::cli {
 namespace {
 
-
-int DigitValue(char c) {
-  c = AsciiLower(c);
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  return 99;
-}
-
 std::string SyntaxError(std::string_view text) { return "parsing " + Quote(text) + ": invalid syntax"; }
 
 std::string RangeError(std::string_view text) { return "parsing " + Quote(text) + ": value out of range"; }
@@ -24,7 +16,7 @@ std::string RangeError(std::string_view text) { return "parsing " + Quote(text) 
 bool UnderscoresOk(std::string_view s, bool has_prefix, int base) {
   char saw = has_prefix ? '0' : '^';  // ^ start, 0 digit, _ underscore, ! other
   for (std::size_t i = has_prefix ? 2 : 0; i < s.size(); ++i) {
-    if (DigitValue(s[i]) < (base == 16 ? 16 : 10)) {
+    if (int d = HexDigitValue(s[i]); d >= 0 && d < (base == 16 ? 16 : 10)) {
       saw = '0';
     } else if (s[i] == '_') {
       if (saw != '0') return false;
@@ -73,8 +65,8 @@ Result<std::int64_t> ParseInt(std::string_view text) {
   bool any_digit = false, overflow = false;
   for (std::size_t i = start; i < s.size(); ++i) {
     if (s[i] == '_') continue;
-    int d = DigitValue(s[i]);
-    if (d >= base) return Fail(SyntaxError(text));
+    int d = HexDigitValue(s[i]);
+    if (d < 0 || d >= base) return Fail(SyntaxError(text));
     any_digit = true;
     if (overflow) continue;
     if (value > (limit - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base)) {

@@ -8,6 +8,7 @@
 #include "cli/password_reader.h"
 #include "cli/root.h"
 #include "service/auth.h"
+#include "util/output.h"
 #include "util/white_space.h"
 
 namespace velk::root {
@@ -35,32 +36,23 @@ void InitLogin() {
   loginCmd.flags.String(&loginEnv.Password, "password", 'p', "", "password for Trellane authentication");
 }
 
-namespace {
-
-void Print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
-
-}  // namespace
-
 void login() {
   if (loginEnv.Account.empty()) {
-    Print("Enter your username: ");
+    Write(stdout, "Enter your username: ");
     loginEnv.Account = std::string(TrimSpace(ReadLine(STDIN_FILENO)));
   }
   if (loginEnv.Password.empty()) {
-    Print("Enter your password: ");
+    Write(stdout, "Enter your password: ");
     // A failed read is not reported: whatever it collected is the password,
     // which is nothing when standard input is no terminal.
     loginEnv.Password = ReadPassword(STDIN_FILENO).bytes;
-    Print("\n\n");
+    Write(stdout, "\n\n");
   }
   if (auto status = AuthService->Login(loginEnv); !status) {
-    Print(status.error().text + "\n");
+    Write(stdout, status.error().text + "\n");
     std::exit(1);
   }
-  Print("Login successfully.\n");
+  Write(stdout, "Login successfully.\n");
 }
 
 }  // namespace velk::root

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdio>
-#include <string_view>
+
+#include "util/output.h"
 
 namespace velk::cli {
 
@@ -11,9 +12,6 @@ struct Streams {
   std::FILE* err = stderr;
 };
 
-inline void Write(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
+using velk::Write;
 
 }  // namespace velk::cli

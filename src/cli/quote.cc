@@ -8,34 +8,6 @@
 namespace velk::cli {
 namespace {
 
-// Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when the
-// bytes there are not a valid sequence.
-std::size_t DecodeRune(std::string_view text, std::size_t i, char32_t& rune) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char c = b(i);
-  std::size_t len;
-  char32_t min;
-  if (c < 0x80) {
-    rune = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    len = 2, rune = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, rune = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, rune = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > text.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    rune = (rune << 6) | (b(i + k) & 0x3F);
-  }
-  if (rune < min || rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) return 0;
-  return len;
-}
-
 bool Printable(char32_t r) {
   if (r < 0x20 || r == 0x7F) return false;
   if (r >= 0x80 && r < 0xA0) return false;
@@ -77,11 +49,11 @@ void AppendEscapedRune(std::string& out, char32_t r, char quote) {
 
 bool CanBackquote(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    char32_t r;
-    std::size_t len = DecodeRune(text, i, r);
-    if (len == 0) return false;
+    const utf8::Decoded d = utf8::Decode(text, i);
+    if (!d.valid) return false;
+    const char32_t r = d.code_point;
     if (r == '`' || r == 0xFEFF || r == 0x7F || (r < 0x20 && r != '\t')) return false;
-    i += len;
+    i += d.length;
   }
   return true;
 }
@@ -91,17 +63,16 @@ bool CanBackquote(std::string_view text) {
 std::string Quote(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
-    char32_t r;
-    std::size_t len = DecodeRune(text, i, r);
-    if (len == 0) {
+    const utf8::Decoded d = utf8::Decode(text, i);
+    if (!d.valid) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(text[i]));
       out += buf;
       ++i;
       continue;
     }
-    AppendEscapedRune(out, r, '"');
-    i += len;
+    AppendEscapedRune(out, d.code_point, '"');
+    i += d.length;
   }
   return out + "\"";
 }

@@ -16,16 +16,12 @@
 #include "util/error.h"
 #include "util/file.h"
 #include "util/http.h"
+#include "util/output.h"
 #include "util/path.h"
 #include "util/status_phrase.h"
 
 namespace velk {
 namespace {
-
-void Say(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
-}
 
 // Opens the file and makes the tracker once the reply turns out to be the
 // file, then writes the body through a progressWriter chunk by chunk.
@@ -76,7 +72,8 @@ DownloadOutcome ps::downloadFile(const std::string& url, const std::string& dir,
 
   // Before there is a tracker, the display is ours to stop.
   auto fail_early = [&](const std::string& message) {
-    Say(message + "\n");
+    // Texts from a reply or a file name may hold a NUL byte; the line ends there.
+    Write(stdout, (message + "\n").c_str());
     ::unlink(part_path.c_str());
     pw.Stop();
     return DownloadOutcome::kFailed;
@@ -98,7 +95,7 @@ DownloadOutcome ps::downloadFile(const std::string& url, const std::string& dir,
     failure = SystemError("rename", part_path, errno);
   }
   if (failure) {
-    Say("Download failed. error:  " + failure->text + "\n");
+    Write(stdout, ("Download failed. error:  " + failure->text + "\n").c_str());
     sink.tracker()->MarkFailed();
     ::unlink(part_path.c_str());
     return DownloadOutcome::kFailed;

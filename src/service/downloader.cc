@@ -16,6 +16,7 @@
 #include "util/http.h"
 #include "util/json.h"
 #include "util/local_url.h"
+#include "util/output.h"
 
 namespace velk {
 namespace {
@@ -33,18 +34,14 @@ DownloadOutcome AwaitTasks(std::future<DownloadOutcome>& outcome, const std::ato
   return outcome.get();
 }
 
-void Print(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 Result<DownloadOutcome> ps::Download(const std::string& url, const std::string& local_dir) {
   const DownloadPaths paths = PlanDownload(url, local_dir);
 
-  Print("Downloading model from " + AuthService->ReadEndpoint().ModelEndpoint + " to directory: " +
-        paths.target_dir + "\n\n");
+  const std::string opening = "Downloading model from " + AuthService->ReadEndpoint().ModelEndpoint +
+                              " to directory: " + paths.target_dir + "\n\n";
+  Write(stdout, opening.c_str());  // the endpoint comes from a reply: a NUL byte in it ends the line
 
   if (auto made = MakeDirs(paths.work_dir); !made) return Fail(made.error());
   // With no stored name the temporary path is the directory itself, which
@@ -72,7 +69,7 @@ Result<DownloadOutcome> ps::Download(const std::string& url, const std::string& 
     std::error_code ignored;
     std::filesystem::remove_all(paths.temp_path, ignored);
   }
-  Print("\nDownload complete!\n");
+  Write(stdout, "\nDownload complete!\n");
   return outcome;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "util/utf8.h"
+
 namespace velk {
 namespace {
 
@@ -34,23 +36,6 @@ bool InRanges(const std::array<Range, N>& ranges, char32_t c) {
   return it != ranges.begin() && c <= std::prev(it)->second;
 }
 
-// Decodes the code point at text[i]; returns its length in bytes, or 0 when
-// the bytes there are not valid UTF-8.
-std::size_t Decode(std::string_view text, std::size_t i, char32_t& c) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > text.size()) return 0;
-  c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  static constexpr std::array<char32_t, 5> kMin{0, 0, 0x80, 0x800, 0x10000};
-  if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return len;
-}
-
 }  // namespace
 
 int CodePointWidth(char32_t c) {
@@ -64,13 +49,11 @@ std::string CutToWidth(std::string_view text, int columns) {
   int used = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    char32_t c = 0;
-    std::size_t len = Decode(text, i, c);
-    const int width = len == 0 ? 1 : CodePointWidth(c);
-    if (len == 0) len = 1;
+    const utf8::Decoded d = utf8::Decode(text, i);
+    const int width = d.valid ? CodePointWidth(d.code_point) : 1;
     if (used + width > columns) break;
     used += width;
-    i += len;
+    i += d.length;
   }
   return std::string(text.substr(0, i));
 }

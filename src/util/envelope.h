@@ -21,18 +21,16 @@ struct Response {
   std::shared_ptr<const json::Value> document;
 };
 
-// The bilingual records carried as JSON text in "message" and "msg".
-struct ErrMessage {
+// The bilingual record carried as JSON text in "message" (as ErrMessage)
+// and in "msg" (as Language).
+struct BilingualText {
   std::string Zh;
   std::string En;
-  static constexpr auto kFields = std::tuple{json::field("zh", &ErrMessage::Zh), json::field("en", &ErrMessage::En)};
+  static constexpr auto kFields =
+      std::tuple{json::field("zh", &BilingualText::Zh), json::field("en", &BilingualText::En)};
 };
-
-struct Language {
-  std::string Zh;
-  std::string En;
-  static constexpr auto kFields = std::tuple{json::field("zh", &Language::Zh), json::field("en", &Language::En)};
-};
+using ErrMessage = BilingualText;
+using Language = BilingualText;
 
 // Decodes a reply body as the envelope.
 Result<Response> ReadEnvelope(std::string_view body);

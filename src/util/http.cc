@@ -66,7 +66,7 @@ Result<Target> ParseTarget(std::string_view raw) {
     return out;
   };
   Target target{part(CURLUPART_URL), part(CURLUPART_SCHEME), part(CURLUPART_HOST)};
-  for (char& c : target.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  target.scheme = AsciiLower(target.scheme);
   if (target.scheme != "http" && target.scheme != "https") {
     return Fail("unsupported protocol scheme \"" + target.scheme + "\"");
   }
@@ -323,8 +323,7 @@ std::string MethodWord(std::string_view method) {
   std::string word;
   for (std::size_t i = 0; i < method.size(); ++i) {
     char c = method[i];
-    word += static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(c))
-                                     : std::tolower(static_cast<unsigned char>(c)));
+    word += i == 0 ? AsciiUpper(c) : AsciiLower(c);
   }
   return word;
 }
@@ -333,7 +332,7 @@ std::string CanonicalHeaderKey(std::string_view name) {
   std::string key(name);
   bool upper = true;
   for (char& c : key) {
-    c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
+    c = upper ? AsciiUpper(c) : AsciiLower(c);
     upper = c == '-';
   }
   return key;

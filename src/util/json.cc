@@ -9,53 +9,19 @@
 
 #include "util/json_fast_reader.h"
 #include "util/str.h"
+#include "util/utf8.h"
 
 namespace velk::json {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is invalid.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char c = byte(i);
-  if (c < 0x80) return 1;
-  std::size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;  // no encoded surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + need >= text.size()) return 0;
-  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-  for (std::size_t k = 2; k <= need; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  return need + 1;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The code unit of a "\uXXXX" escape starting at text[i], or -1.
 long EscapedUnit(std::string_view text, std::size_t i) {
   if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
   long unit = 0;
   for (std::size_t k = 2; k < 6; ++k) {
-    int h = HexValue(text[i + k]);
+    int h = HexDigitValue(text[i + k]);
     if (h < 0) return -1;
     unit = unit * 16 + h;
   }
@@ -107,13 +73,9 @@ bool Sanitize(std::string_view text, std::string& out) {
     if (i >= text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      std::size_t n = Utf8SequenceLength(text, i);
-      if (n == 0) {
-        replace(i, i + 1, kReplacement);
-        ++i;
-      } else {
-        i += n;
-      }
+      utf8::Decoded seq = utf8::Decode(text, i);
+      if (!seq.valid) replace(i, i + 1, kReplacement);
+      i += seq.length;
       continue;
     }
     if (c == '"') {
@@ -218,8 +180,9 @@ void AppendQuoted(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      std::size_t n = Utf8SequenceLength(text, i);
-      if (n == 0) {
+      utf8::Decoded decoded = utf8::Decode(text, i);
+      std::size_t n = decoded.length;
+      if (!decoded.valid) {
         out += "\\ufffd";
         ++i;
         continue;

@@ -2,13 +2,11 @@
 
 namespace velk::utf8 {
 
-char32_t Next(std::string_view text, std::size_t& pos) {
+Decoded Decode(std::string_view text, std::size_t pos) {
+  constexpr Decoded kBad{kInvalid, 1, false};
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(pos);
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  }
+  if (lead < 0x80) return {lead, 1, true};
   std::size_t len = 0;
   char32_t cp = 0;
   char32_t min = 0;
@@ -19,27 +17,22 @@ char32_t Next(std::string_view text, std::size_t& pos) {
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     len = 4, cp = lead & 0x07, min = 0x10000;
   } else {
-    ++pos;
-    return kInvalid;
+    return kBad;
   }
-  if (text.size() - pos < len) {
-    ++pos;
-    return kInvalid;
-  }
+  if (text.size() - pos < len) return kBad;
   for (std::size_t i = 1; i < len; ++i) {
     unsigned char c = byte(pos + i);
-    if ((c & 0xC0) != 0x80) {
-      ++pos;
-      return kInvalid;
-    }
+    if ((c & 0xC0) != 0x80) return kBad;
     cp = cp << 6 | (c & 0x3F);
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++pos;
-    return kInvalid;
-  }
-  pos += len;
-  return cp;
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kBad;
+  return {cp, len, true};
+}
+
+char32_t Next(std::string_view text, std::size_t& pos) {
+  const Decoded d = Decode(text, pos);
+  pos += d.length;
+  return d.code_point;
 }
 
 std::size_t CountCodePoints(std::string_view text) {

@@ -109,5 +109,20 @@ TEST(CompleteTest, RequestIsNotAttachedUnlessNamed) {
   EXPECT_EQ(c.out.find("__complete"), std::string::npos);
 }
 
+TEST(FillTest, ReplacesEveryPlaceOfTheKey) {
+  struct Case {
+    std::string_view text, key, value, want;
+  };
+  for (const Case& c : {
+           Case{"load %s with %s", "%s", "velk", "load velk with velk"},
+           Case{"%s%s", "%s", "", ""},
+           Case{"_@NAME@() { @NAME@ @REQUEST@; }", "@NAME@", "v", "_v() { v @REQUEST@; }"},
+           Case{"no key here", "@NAME@", "v", "no key here"},
+           Case{"", "%s", "velk", ""},
+       }) {
+    EXPECT_EQ(Fill(std::string(c.text), c.key, c.value), c.want) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace velk::cli

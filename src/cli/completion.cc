@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "cli/execute.h"
+#include "cli/lookup.h"
 #include "cli/output.h"
 #include "cli/quote.h"
 

@@ -16,4 +16,9 @@ inline void Write(std::FILE* stream, std::string_view text) {
   std::fflush(stream);
 }
 
+// The streams of the run in progress, for the parser's own commands: they
+// are attached once to a tree that may be run again on other streams.
+const Streams& CurrentStreams();
+void SetCurrentStreams(const Streams& io);
+
 }  // namespace velk::cli

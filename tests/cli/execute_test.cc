@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/lookup.h"
 #include "cli/run_capture.h"
 
 namespace velk::cli {

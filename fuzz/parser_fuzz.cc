@@ -22,7 +22,7 @@ std::FILE* sink = nullptr;
 
 void Quiet(velk::cli::Command& cmd) {
   for (velk::cli::Command* child : cmd.Commands()) {
-    if (child->run) child->run = [](velk::cli::Command&, const std::vector<std::string>&) {};
+    if (child->run) child->run = [](velk::cli::Command&, const std::vector<std::string>&) { return 0; };
     Quiet(*child);
   }
 }

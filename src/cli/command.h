@@ -54,8 +54,9 @@ class FlagSet {
 };
 
 struct Command;
-// A handler gets its command and the positional arguments.
-using RunFunc = std::function<void(Command&, const std::vector<std::string>&)>;
+// A handler gets its command and the positional arguments, and gives the
+// exit status of the run.
+using RunFunc = std::function<int(Command&, const std::vector<std::string>&)>;
 
 struct Command {
   std::string use;

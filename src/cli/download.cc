@@ -15,7 +15,10 @@ cli::Command getCmd = [] {
   c.long_desc = "Download models from Trellane. Available models can be listed using the 'velk list' command.";
   c.example = "velk get -m yolov6l -p fp16 -c qcs8550 -b qnn2.23\n"
               "velk get -m YOLOv6l -p FP16 -c \"Qualcomm QCS8550\" -b QNN2.23";
-  c.run = [](cli::Command&, const std::vector<std::string>&) { download(); };
+  c.run = [](cli::Command&, const std::vector<std::string>&) {
+    download();
+    return 0;
+  };
   return c;
 }();
 

@@ -27,18 +27,19 @@ void AttachHelpCommand(Command& root) {
     if (!found) {
       Write(io.err, "Unknown help topic " + QuoteList(args) + "\n");
       Write(io.err, UsageText(root));
-      return;
+      return 0;
     }
     found->command->InitHelpFlag();
     found->command->InitVersionFlag();
     Write(io.out, HelpText(*found->command));
+    return 0;
   };
   root.AddOwned(std::move(help));
 }
 
 }  // namespace
 
-Status Run(Command& root, const std::vector<std::string>& args, const Streams& io) {
+Result<int> Run(Command& root, const std::vector<std::string>& args, const Streams& io) {
   SetCurrentStreams(io);
   if (root.FindChild("help") == nullptr) AttachHelpCommand(root);
   if (root.FindChild("completion") == nullptr) AttachCompletionCommand(root);
@@ -68,15 +69,15 @@ Status Run(Command& root, const std::vector<std::string>& args, const Streams& i
   }
   if (cmd.help_requested) {
     Write(io.out, HelpText(cmd));
-    return {};
+    return 0;
   }
   if (cmd.Parent() == nullptr && cmd.version_requested) {
     Write(io.out, VersionLine(cmd));
-    return {};
+    return 0;
   }
   if (!cmd.Runnable()) {
     Write(io.out, HelpText(cmd));
-    return {};
+    return 0;
   }
   if (cmd.check_args) {
     std::string problem = cmd.check_args(cmd, positional);
@@ -85,8 +86,7 @@ Status Run(Command& root, const std::vector<std::string>& args, const Streams& i
       return Fail(problem);
     }
   }
-  cmd.run(cmd, positional);
-  return {};
+  return cmd.run(cmd, positional);
 }
 
 }  // namespace velk::cli

@@ -12,10 +12,11 @@
 
 namespace velk::cli {
 
-// Runs the tree once. A malformed command line is reported on io.err and
-// returned as the error; the caller prints its text and ends the process.
+// Runs the tree once and gives the handler's exit status, or 0 when the
+// parser answered by itself (help, version, a command without a handler).
+// A malformed command line is reported on io.err and returned as the error.
 // Adds the `help` and `completion` commands to the root (and the hidden
 // completion request when the first word names it).
-Status Run(Command& root, const std::vector<std::string>& args, const Streams& io = {});
+Result<int> Run(Command& root, const std::vector<std::string>& args, const Streams& io = {});
 
 }  // namespace velk::cli

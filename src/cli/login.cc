@@ -23,7 +23,10 @@ cli::Command loginCmd = [] {
   c.long_desc = "Login to Trellane using your account credentials. Supports interactive input or command-line "
                "flags for username and password.";
   c.example = "velk login\nvelk login -u user123 -p word579";
-  c.run = [](cli::Command&, const std::vector<std::string>&) { login(); };
+  c.run = [](cli::Command&, const std::vector<std::string>&) {
+    login();
+    return 0;
+  };
   return c;
 }();
 

@@ -16,7 +16,10 @@ cli::Command listCmd = [] {
   c.long_desc = "List available models in Trellane. Supports filtering by model name (fuzzy and case-insensitive "
                "match).";
   c.example = "velk list\nvelk list yolo";
-  c.run = [](cli::Command&, const std::vector<std::string>& args) { modelList(args); };
+  c.run = [](cli::Command&, const std::vector<std::string>& args) {
+    modelList(args);
+    return 0;
+  };
   return c;
 }();
 

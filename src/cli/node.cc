@@ -17,7 +17,10 @@ cli::Command nodeCmd = [] {
   cli::Command c;
   c.use = "node";
   c.short_desc = "Norvex model management node operation";
-  c.run = [](cli::Command&, const std::vector<std::string>&) { operation(); };
+  c.run = [](cli::Command&, const std::vector<std::string>&) {
+    operation();
+    return 0;
+  };
   return c;
 }();
 

@@ -40,7 +40,7 @@ TEST(UsageTextTest, UseLineSectionsAndNamePadding) {
   leaf.use = "leaf <x>";
   leaf.short_desc = "A leaf";
   leaf.example = "tool leaf 1\n  tool leaf 2";
-  leaf.run = [](Command&, const std::vector<std::string>&) {};
+  leaf.run = [](Command&, const std::vector<std::string>&) { return 0; };
   longname.use = "averyverylongname";
   longname.short_desc = "Long";
   longname.run = leaf.run;
@@ -69,7 +69,7 @@ TEST(UsageTextTest, HiddenAndUnrunnableChildrenAreNotListedButHelpIs) {
   root.use = "tool";
   hidden.use = "secret";
   hidden.hidden = true;
-  hidden.run = [](Command&, const std::vector<std::string>&) {};
+  hidden.run = [](Command&, const std::vector<std::string>&) { return 0; };
   empty.use = "empty";
   help.use = "help";
   help.short_desc = "Help";
@@ -88,7 +88,7 @@ TEST(HelpTextTest, LongDescriptionWinsAndTrailingWhiteSpaceIsTrimmed) {
   cmd.use = "x";
   cmd.short_desc = "short";
   cmd.long_desc = "long\ntext \n\n";
-  cmd.run = [](Command&, const std::vector<std::string>&) {};
+  cmd.run = [](Command&, const std::vector<std::string>&) { return 0; };
   EXPECT_EQ(HelpText(cmd), "long\ntext\n\nUsage:\n  x\n");
   cmd.long_desc.clear();
   EXPECT_EQ(HelpText(cmd), "short\n\nUsage:\n  x\n");
@@ -113,7 +113,7 @@ TEST(LevenshteinTest, Distances) {
 
 TEST(SuggestTest, DistancePrefixOrderAndHelpNeverSuggested) {
   Command root, get, login, node, list, help, completion, hidden;
-  auto run = [](Command&, const std::vector<std::string>&) {};
+  auto run = [](Command&, const std::vector<std::string>&) { return 0; };
   for (auto [c, use] : {std::pair{&get, "get"}, {&login, "login"}, {&node, "node"}, {&list, "list"},
                         {&help, "help"}, {&hidden, "lost"}}) {
     c->use = use;

@@ -2,23 +2,23 @@
 // NUL bytes gives the words after the program's name. The tree is the real
 // one (its commands, flags and the parser's own help and completion
 // commands), but the four commands' handlers are replaced by ones that do
-// nothing, so no run touches the network or ends the process; the parser
-// returns its outcome instead of exiting.
+// nothing, so no run touches the network.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/execute.h"
 #include "cli/root.h"
 
 namespace {
 
 std::FILE* sink = nullptr;
+std::unique_ptr<velk::cli::Command> tree;
 
 void Quiet(velk::cli::Command& cmd) {
   for (velk::cli::Command* child : cmd.Commands()) {
@@ -44,11 +44,8 @@ void Reset(velk::cli::Command& cmd) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   sink = std::fopen("/dev/null", "w");
-  velk::root::InitDownload();
-  velk::root::InitLogin();
-  velk::root::InitNode();
-  velk::root::InitModels();
-  Quiet(velk::root::rootCmd);
+  tree = velk::root::NewRootCommand();
+  Quiet(*tree);
   return 0;
 }
 
@@ -63,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       start = end + 1;
     }
   }
-  Reset(velk::root::rootCmd);
-  (void)velk::cli::Run(velk::root::rootCmd, args, {sink, sink});
+  Reset(*tree);
+  (void)velk::root::Execute(*tree, args, {sink, sink});
   return 0;
 }

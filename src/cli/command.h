@@ -75,6 +75,15 @@ struct Command {
 
   FlagSet flags;
 
+  // Makes the command's options record, which lives as long as the command:
+  // its flags are bound to the record's fields and its handler reads them.
+  template <class Options>
+  Options& MakeOptions() {
+    auto record = std::make_shared<Options>();
+    options_ = record;
+    return *record;
+  }
+
   // Attaches sub-commands, keeping the order of attachment.
   void AddCommand(Command* child);
   // Attaches a sub-command that this command owns.
@@ -103,6 +112,7 @@ struct Command {
   Command* parent_ = nullptr;
   std::vector<Command*> commands_;
   std::vector<std::unique_ptr<Command>> owned_;
+  std::shared_ptr<void> options_;
 };
 
 }  // namespace velk::cli

@@ -8,7 +8,7 @@ std::unique_ptr<cli::Command> NewRootCommand() {
   auto root = std::make_unique<cli::Command>();
   root->use = "velk";
   root->short_desc = "Manage Norvex models through command line.";
-  root->version = "1.2.55";
+  root->version = VELK_VERSION;  // the project's version in CMake
   root->AddOwned(NewGetCommand());
   root->AddOwned(NewLoginCommand());
   root->AddOwned(NewNodeCommand());

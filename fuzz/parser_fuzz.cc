@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +16,6 @@
 namespace {
 
 std::FILE* sink = nullptr;
-std::unique_ptr<velk::cli::Command> tree;
 
 void Quiet(velk::cli::Command& cmd) {
   for (velk::cli::Command* child : cmd.Commands()) {
@@ -27,25 +24,10 @@ void Quiet(velk::cli::Command& cmd) {
   }
 }
 
-// Puts every flag back to its default, so each input runs on a fresh tree.
-void Reset(velk::cli::Command& cmd) {
-  cmd.called_as.clear();
-  for (const velk::cli::Flag& flag : cmd.flags.all()) {
-    velk::cli::Flag& f = *cmd.flags.Lookup(flag.name);
-    f.changed = false;
-    if (f.text) *f.text = f.default_text;
-    if (f.integer) *f.integer = std::strtoll(f.default_text.c_str(), nullptr, 10);
-    if (f.boolean) *f.boolean = f.default_text == "true";
-  }
-  for (velk::cli::Command* child : cmd.Commands()) Reset(*child);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   sink = std::fopen("/dev/null", "w");
-  tree = velk::root::NewRootCommand();
-  Quiet(*tree);
   return 0;
 }
 
@@ -60,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       start = end + 1;
     }
   }
-  Reset(*tree);
+  // A fresh tree for each input: nothing parsed before carries over.
+  auto tree = velk::root::NewRootCommand();
+  Quiet(*tree);
   (void)velk::root::Execute(*tree, args, {sink, sink});
   return 0;
 }

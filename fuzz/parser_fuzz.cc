@@ -2,18 +2,15 @@
 // NUL bytes gives the words after the program's name. The tree is the real
 // one (its commands, flags and the parser's own help and completion
 // commands), but the four commands' handlers are replaced by ones that do
-// nothing, so no run touches the network or ends the process; the parser
-// returns its outcome instead of exiting.
+// nothing, so no run touches the network.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/execute.h"
 #include "cli/root.h"
 
 namespace {
@@ -22,33 +19,15 @@ std::FILE* sink = nullptr;
 
 void Quiet(velk::cli::Command& cmd) {
   for (velk::cli::Command* child : cmd.Commands()) {
-    if (child->run) child->run = [](velk::cli::Command&, const std::vector<std::string>&) {};
+    if (child->run) child->run = [](velk::cli::Command&, const std::vector<std::string>&) { return 0; };
     Quiet(*child);
   }
-}
-
-// Puts every flag back to its default, so each input runs on a fresh tree.
-void Reset(velk::cli::Command& cmd) {
-  cmd.called_as.clear();
-  for (const velk::cli::Flag& flag : cmd.flags.all()) {
-    velk::cli::Flag& f = *cmd.flags.Lookup(flag.name);
-    f.changed = false;
-    if (f.text) *f.text = f.default_text;
-    if (f.integer) *f.integer = std::strtoll(f.default_text.c_str(), nullptr, 10);
-    if (f.boolean) *f.boolean = f.default_text == "true";
-  }
-  for (velk::cli::Command* child : cmd.Commands()) Reset(*child);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   sink = std::fopen("/dev/null", "w");
-  velk::root::InitDownload();
-  velk::root::InitLogin();
-  velk::root::InitNode();
-  velk::root::InitModels();
-  Quiet(velk::root::rootCmd);
   return 0;
 }
 
@@ -63,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       start = end + 1;
     }
   }
-  Reset(velk::root::rootCmd);
-  (void)velk::cli::Run(velk::root::rootCmd, args, {sink, sink});
+  // A fresh tree for each input: nothing parsed before carries over.
+  auto tree = velk::root::NewRootCommand();
+  Quiet(*tree);
+  (void)velk::root::Execute(*tree, args, {sink, sink});
   return 0;
 }

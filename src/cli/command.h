@@ -54,8 +54,9 @@ class FlagSet {
 };
 
 struct Command;
-// A handler gets its command and the positional arguments.
-using RunFunc = std::function<void(Command&, const std::vector<std::string>&)>;
+// A handler gets its command and the positional arguments, and gives the
+// exit status of the run.
+using RunFunc = std::function<int(Command&, const std::vector<std::string>&)>;
 
 struct Command {
   std::string use;
@@ -73,6 +74,15 @@ struct Command {
   std::function<std::string(Command&, const std::vector<std::string>&)> check_args;
 
   FlagSet flags;
+
+  // Makes the command's options record, which lives as long as the command:
+  // its flags are bound to the record's fields and its handler reads them.
+  template <class Options>
+  Options& MakeOptions() {
+    auto record = std::make_shared<Options>();
+    options_ = record;
+    return *record;
+  }
 
   // Attaches sub-commands, keeping the order of attachment.
   void AddCommand(Command* child);
@@ -102,6 +112,7 @@ struct Command {
   Command* parent_ = nullptr;
   std::vector<Command*> commands_;
   std::vector<std::unique_ptr<Command>> owned_;
+  std::shared_ptr<void> options_;
 };
 
 }  // namespace velk::cli

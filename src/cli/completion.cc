@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "cli/execute.h"
+#include "cli/lookup.h"
 #include "cli/output.h"
 #include "cli/quote.h"
 
@@ -169,6 +169,7 @@ void AttachCompletionCommand(Command& root) {
     auto script = shell.script;
     cmd->run = [script, name, flag = &no_desc](Command&, const std::vector<std::string>&) {
       Write(CurrentStreams().out, script(name, !*flag->boolean));
+      return 0;
     };
     parent->AddOwned(std::move(cmd));
   }
@@ -189,6 +190,7 @@ void AttachCompleteRequest(Command& root) {
     const Streams& io = CurrentStreams();
     Write(io.out, CompletionOutput(completion, self.called_as != kCompleteRequestNoDesc));
     Write(io.err, "Completion ended with directive: " + DirectiveNames(completion.directive) + "\n");
+    return 0;
   };
   root.AddOwned(std::move(request));
 }

@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "cli/line_reader.h"
 #include "cli/password_reader.h"
@@ -13,46 +12,39 @@
 
 namespace velk::root {
 
-LoginEnv loginEnv;
-
-namespace {
-
-cli::Command loginCmd = [] {
-  cli::Command c;
-  c.use = "login";
-  c.short_desc = "Login to Trellane using your account";
-  c.long_desc = "Login to Trellane using your account credentials. Supports interactive input or command-line "
-               "flags for username and password.";
-  c.example = "velk login\nvelk login -u user123 -p word579";
-  c.run = [](cli::Command&, const std::vector<std::string>&) { login(); };
+std::unique_ptr<cli::Command> NewLoginCommand() {
+  auto c = std::make_unique<cli::Command>();
+  c->use = "login";
+  c->short_desc = "Login to Trellane using your account";
+  c->long_desc = "Login to Trellane using your account credentials. Supports interactive input or command-line "
+                 "flags for username and password.";
+  c->example = "velk login\nvelk login -u user123 -p word579";
+  auto& options = c->MakeOptions<LoginEnv>();
+  c->flags.String(&options.Account, "user", 'u', "", "username for Trellane authentication");
+  c->flags.String(&options.Password, "password", 'p', "", "password for Trellane authentication");
+  c->run = [&options](cli::Command&, const std::vector<std::string>&) { return RunLogin(options); };
   return c;
-}();
-
-}  // namespace
-
-void InitLogin() {
-  rootCmd.AddCommand(&loginCmd);
-  loginCmd.flags.String(&loginEnv.Account, "user", 'u', "", "username for Trellane authentication");
-  loginCmd.flags.String(&loginEnv.Password, "password", 'p', "", "password for Trellane authentication");
 }
 
-void login() {
-  if (loginEnv.Account.empty()) {
+int RunLogin(const LoginEnv& options) {
+  LoginEnv account = options;
+  if (account.Account.empty()) {
     Write(stdout, "Enter your username: ");
-    loginEnv.Account = std::string(TrimSpace(ReadLine(STDIN_FILENO)));
+    account.Account = std::string(TrimSpace(ReadLine(STDIN_FILENO)));
   }
-  if (loginEnv.Password.empty()) {
+  if (account.Password.empty()) {
     Write(stdout, "Enter your password: ");
     // A failed read is not reported: whatever it collected is the password,
     // which is nothing when standard input is no terminal.
-    loginEnv.Password = ReadPassword(STDIN_FILENO).bytes;
+    account.Password = ReadPassword(STDIN_FILENO).bytes;
     Write(stdout, "\n\n");
   }
-  if (auto status = AuthService->Login(loginEnv); !status) {
+  if (auto status = AuthService->Login(account); !status) {
     Write(stdout, status.error().text + "\n");
-    std::exit(1);
+    return 1;
   }
   Write(stdout, "Login successfully.\n");
+  return 0;
 }
 
 }  // namespace velk::root

@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "cli/root.h"
-#include "service/auth.h"
 #include "util/http.h"
 #include "util/standard_descriptors.h"
 
@@ -13,13 +12,7 @@ int main(int argc, char** argv) {
   // progressDisplay) exist from static initialisation on; the HTTP library
   // must be set up before any thread starts.
   velk::http::GlobalInit();
-  velk::AuthService = velk::newAuth();
 
-  velk::root::InitDownload();
-  velk::root::InitLogin();
-  velk::root::InitNode();
-  velk::root::InitModels();
-
-  velk::root::Execute(std::vector<std::string>(argv + 1, argv + argc));
-  return 0;
+  auto root = velk::root::NewRootCommand();
+  return velk::root::Execute(*root, std::vector<std::string>(argv + 1, argv + argc));
 }

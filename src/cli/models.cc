@@ -1,39 +1,31 @@
 // The list command: the catalogue as a table.
-#include <cstdlib>
-
 #include "cli/output.h"
 #include "cli/root.h"
 #include "cli/tab_writer.h"
 #include "service/trellane.h"
 
 namespace velk::root {
-namespace {
 
-cli::Command listCmd = [] {
-  cli::Command c;
-  c.use = "list [model-name]";
-  c.short_desc = "List available models in Trellane";
-  c.long_desc = "List available models in Trellane. Supports filtering by model name (fuzzy and case-insensitive "
-               "match).";
-  c.example = "velk list\nvelk list yolo";
-  c.run = [](cli::Command&, const std::vector<std::string>& args) { modelList(args); };
+std::unique_ptr<cli::Command> NewListCommand() {
+  auto c = std::make_unique<cli::Command>();
+  c->use = "list [model-name]";
+  c->short_desc = "List available models in Trellane";
+  c->long_desc = "List available models in Trellane. Supports filtering by model name (fuzzy and case-insensitive "
+                 "match).";
+  c->example = "velk list\nvelk list yolo";
+  c->hide_flags_in_use = true;
+  c->run = [](cli::Command&, const std::vector<std::string>& args) {
+    // The service does the matching; further words are ignored.
+    return RunList({.model_name = args.empty() ? "" : args[0]});
+  };
   return c;
-}();
-
-}  // namespace
-
-void InitModels() {
-  listCmd.hide_flags_in_use = true;
-  rootCmd.AddCommand(&listCmd);
 }
 
-void modelList(const std::vector<std::string>& args) {
-  // The service does the matching; further words are ignored.
-  if (!args.empty()) downloadOptions.Model = args[0];
-  auto page = TrellaneService->ModelList(downloadOptions.Model);
+int RunList(const ListOptions& options) {
+  auto page = TrellaneService->ModelList(options.model_name);
   if (!page) {
     cli::Write(stdout, page.error().text + "\n");
-    std::exit(1);
+    return 1;
   }
   TabWriter table(0, 2, ' ');
   table.Write("Model\tPrecision\tChipset\tBackend\n");
@@ -48,6 +40,7 @@ void modelList(const std::vector<std::string>& args) {
     }
   }
   cli::Write(stdout, table.Flush());
+  return 0;
 }
 
 }  // namespace velk::root

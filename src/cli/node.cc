@@ -1,5 +1,4 @@
 // The node command: one node-integration action per run.
-#include <cstdlib>
 #include <string>
 
 #include "cli/node_table.h"
@@ -9,69 +8,57 @@
 
 namespace velk::root {
 
-NodeFlags nodeFlags;
-
-namespace {
-
-cli::Command nodeCmd = [] {
-  cli::Command c;
-  c.use = "node";
-  c.short_desc = "Norvex model management node operation";
-  c.run = [](cli::Command&, const std::vector<std::string>&) { operation(); };
+std::unique_ptr<cli::Command> NewNodeCommand() {
+  auto c = std::make_unique<cli::Command>();
+  c->use = "node";
+  c->short_desc = "Norvex model management node operation";
+  auto& options = c->MakeOptions<NodeOptions>();
+  auto& f = c->flags;
+  f.String(&options.host, "host", 'u', "", "KOBU or QEL host");
+  f.String(&options.key, "key", 'k', "", "KOBU or QEL norvex key");
+  f.Int(&options.type, "type", 't', 1, "KOBU or QEL node type");
+  f.Bool(&options.delete_node, "delete", 'd', false, "delete integration node");
+  f.Bool(&options.reconnect, "reconnect", 'r', false, "reconnect KOBU or QEL");
+  f.Bool(&options.enable, "enable", 'e', false, "enable KOBU or QEL integration");
+  f.Bool(&options.disable, "disable", 'n', false, "disable KOBU or QEL integration");
+  f.Bool(&options.list, "list", 'l', false, "show integration list");
+  c->run = [&options](cli::Command&, const std::vector<std::string>&) { return RunNode(options); };
   return c;
-}();
-
-}  // namespace
-
-void InitNode() {
-  rootCmd.AddCommand(&nodeCmd);
-  auto& f = nodeCmd.flags;
-  f.String(&nodeFlags.Host, "host", 'u', "", "KOBU or QEL host");
-  f.String(&nodeFlags.Key, "key", 'k', "", "KOBU or QEL norvex key");
-  f.Int(&nodeFlags.Type, "type", 't', 1, "KOBU or QEL node type");
-  f.Bool(&nodeFlags.Delete, "delete", 'd', false, "delete integration node");
-  f.Bool(&nodeFlags.Reconnect, "reconnect", 'r', false, "reconnect KOBU or QEL");
-  f.Bool(&nodeFlags.Enable, "enable", 'e', false, "enable KOBU or QEL integration");
-  f.Bool(&nodeFlags.Disable, "disable", 'n', false, "disable KOBU or QEL integration");
-  f.Bool(&nodeFlags.List, "list", 'l', false, "show integration list");
 }
 
 namespace {
 
-[[noreturn]] void Finish(const std::string& text, int status) {
+int Report(const std::string& text, int status) {
   cli::Write(stdout, text);
-  std::exit(status);
+  return status;
 }
 
 // A change action prints nothing on success and its error's text otherwise.
-[[noreturn]] void FinishAction(const Status& status) {
-  if (!status) Finish(status.error().text + "\n", 1);
-  Finish("", 0);
-}
+int ReportAction(const Status& status) { return status ? 0 : Report(status.error().text + "\n", 1); }
 
 }  // namespace
 
 // The first matching action wins, whatever else is set.
-void operation() {
-  NodeRequest request{.Host = nodeFlags.Host, .NodeType = nodeFlags.Type, .Key = nodeFlags.Key, .Enable = ""};
+int RunNode(const NodeOptions& options) {
+  NodeRequest request{.Host = options.host, .NodeType = options.type, .Key = options.key, .Enable = ""};
 
-  if (nodeFlags.Enable || nodeFlags.Disable) {
-    request.Enable = nodeFlags.Enable ? "true" : "false";
-    FinishAction(NodeService.RefreshEnable(request));
+  if (options.enable || options.disable) {
+    request.Enable = options.enable ? "true" : "false";
+    return ReportAction(NodeService.RefreshEnable(request));
   }
-  if (nodeFlags.List) {
+  if (options.list) {
     auto list = NodeService.ShowList();
-    if (!list) Finish(list.error().text + "\n", 1);
-    if (list->empty()) Finish("no information\n", 0);
-    Finish(RenderNodeTable(*list) + "\n", 0);
+    if (!list) return Report(list.error().text + "\n", 1);
+    if (list->empty()) return Report("no information\n", 0);
+    return Report(RenderNodeTable(*list) + "\n", 0);
   }
-  if (nodeFlags.Delete) FinishAction(NodeService.DelNode(request));
-  if (nodeFlags.Reconnect) FinishAction(NodeService.ReconnectNode(request));
+  if (options.delete_node) return ReportAction(NodeService.DelNode(request));
+  if (options.reconnect) return ReportAction(NodeService.ReconnectNode(request));
 
-  if (request.Key.empty()) Finish("key is required\n", 1);
-  if (request.Host.empty()) Finish("host is required\n", 1);
-  if (auto status = NodeService.AddWsNode(request); !status) Finish(status.error().text + "\n", 1);
-  cli::Write(stdout, "register successfully.\n");
+  if (request.Key.empty()) return Report("key is required\n", 1);
+  if (request.Host.empty()) return Report("host is required\n", 1);
+  if (auto status = NodeService.AddWsNode(request); !status) return Report(status.error().text + "\n", 1);
+  return Report("register successfully.\n", 0);
 }
 
 }  // namespace velk::root

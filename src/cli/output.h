@@ -14,4 +14,9 @@ struct Streams {
 
 using velk::Write;
 
+// The streams of the run in progress, for the parser's own commands: they
+// are attached once to a tree that may be run again on other streams.
+const Streams& CurrentStreams();
+void SetCurrentStreams(const Streams& io);
+
 }  // namespace velk::cli

@@ -1,28 +1,28 @@
 #include "cli/root.h"
 
-#include <cstdlib>
-
 #include "cli/execute.h"
-#include "cli/output.h"
 
 namespace velk::root {
 
-cli::Command rootCmd = [] {
-  cli::Command c;
-  c.use = "velk";
-  c.short_desc = "Manage Norvex models through command line.";
-  c.version = "1.2.55";
-  return c;
-}();
+std::unique_ptr<cli::Command> NewRootCommand() {
+  auto root = std::make_unique<cli::Command>();
+  root->use = "velk";
+  root->short_desc = "Manage Norvex models through command line.";
+  root->version = VELK_VERSION;  // the project's version in CMake
+  root->AddOwned(NewGetCommand());
+  root->AddOwned(NewLoginCommand());
+  root->AddOwned(NewNodeCommand());
+  root->AddOwned(NewListCommand());
+  return root;
+}
 
-DownloadOptions downloadOptions;
-
-void Execute(const std::vector<std::string>& args) {
-  auto status = cli::Run(rootCmd, args);
+int Execute(cli::Command& root, const std::vector<std::string>& args, const cli::Streams& io) {
+  auto status = cli::Run(root, args, io);
   if (!status) {
-    cli::Write(stdout, status.error().text + "\n");
-    std::exit(1);
+    cli::Write(io.out, status.error().text + "\n");
+    return 1;
   }
+  return *status;
 }
 
 }  // namespace velk::root

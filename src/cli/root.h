@@ -1,52 +1,55 @@
-// The command tree of velk: the root command, the process-wide flag values
-// of its commands, the commands' start-up steps and handlers.
+// The command tree of velk: the root command and its four commands, each
+// command with the options record that its flags fill, and the handlers that
+// run a command on that record.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/output.h"
 #include "models/download_options.h"
 #include "models/login_env.h"
 
 namespace velk::root {
 
-extern cli::Command rootCmd;
-
-// Flag values, filled by the parser before a handler runs. The get flags and
-// the list command's name filter share downloadOptions.Model.
-extern DownloadOptions downloadOptions;
-extern LoginEnv loginEnv;
-
-struct NodeFlags {
-  std::string Host;
-  std::string Key;
-  std::int64_t Type = 1;
-  bool Delete = false;
-  bool Reconnect = false;
-  bool Enable = false;
-  bool Disable = false;
-  bool List = false;
+struct NodeOptions {
+  std::string host;
+  std::string key;
+  std::int64_t type = 1;
+  bool delete_node = false;
+  bool reconnect = false;
+  bool enable = false;
+  bool disable = false;
+  bool list = false;
 };
-extern NodeFlags nodeFlags;
 
-// Start-up steps, run in this order before Execute: each attaches its
-// command to rootCmd and registers the command's flags.
-void InitDownload();  // get
-void InitLogin();     // login
-void InitNode();      // node
-void InitModels();    // list
+struct ListOptions {
+  std::string model_name;  // empty: the whole catalogue
+};
 
-// Runs rootCmd on the words after the program's name. A malformed command
-// line has been reported on standard error; its text is then printed on
-// standard output and the process ends with status 1. Otherwise returns.
-void Execute(const std::vector<std::string>& args);
+// The root `velk` with get, login, node and list attached in that order.
+std::unique_ptr<cli::Command> NewRootCommand();
 
-// The handlers.
-void download();
-void login();
-void modelList(const std::vector<std::string>& args);
-void operation();
+// Each command owns the record its flags are bound to; the parser fills it
+// when that command is selected, and the command's handler is given it.
+std::unique_ptr<cli::Command> NewGetCommand();    // DownloadOptions
+std::unique_ptr<cli::Command> NewLoginCommand();  // LoginEnv: user and password
+std::unique_ptr<cli::Command> NewNodeCommand();   // NodeOptions
+std::unique_ptr<cli::Command> NewListCommand();   // ListOptions, from the first positional argument
+
+// Runs the tree on the words after the program's name and gives the exit
+// status of the process: the handler's, or 1 for a malformed command line,
+// which has been reported on io.err and whose text then follows on io.out.
+int Execute(cli::Command& root, const std::vector<std::string>& args, const cli::Streams& io = {});
+
+// The handlers. Each prints its outcome on standard output and gives the
+// exit status: 1 after a failure that has been printed there, else 0.
+int RunGet(const DownloadOptions& options);
+int RunLogin(const LoginEnv& options);
+int RunNode(const NodeOptions& options);
+int RunList(const ListOptions& options);
 
 }  // namespace velk::root

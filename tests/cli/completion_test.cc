@@ -17,7 +17,7 @@ struct Tree {
   Tree() {
     root.use = "velk";
     root.version = "1";
-    auto run = [](Command&, const std::vector<std::string>&) {};
+    auto run = [](Command&, const std::vector<std::string>&) { return 0; };
     get.use = "get";
     get.short_desc = "Get it";
     get.run = run;

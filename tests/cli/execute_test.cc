@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/lookup.h"
 #include "cli/run_capture.h"
 
 namespace velk::cli {
@@ -14,13 +15,15 @@ namespace {
 using test::RunTree;
 
 // A small tree: app with `fetch` (text flag, boolean flag) and `show`
-// (no flags), attached in that order; handlers record their calls.
+// (no flags), attached in that order; handlers record their calls and give
+// the status they are told to.
 struct Tree {
   Command root, fetch, show;
   std::string name;
   bool force = false;
   std::vector<std::string> fetch_args, show_args;
   int fetch_calls = 0, show_calls = 0;
+  int fetch_status = 0;
 
   Tree() {
     root.use = "app";
@@ -32,12 +35,14 @@ struct Tree {
     fetch.run = [this](Command&, const std::vector<std::string>& args) {
       ++fetch_calls;
       fetch_args = args;
+      return fetch_status;
     };
     show.use = "show [what]";
     show.short_desc = "Show things";
     show.run = [this](Command&, const std::vector<std::string>& args) {
       ++show_calls;
       show_args = args;
+      return 0;
     };
     root.AddCommand(&fetch);
     root.AddCommand(&show);
@@ -86,7 +91,7 @@ TEST(FindTest, BooleanFlagOfTheCommandDoesNotTakeTheNextWord) {
   Tree t;
   Command sub;
   sub.use = "sub";
-  sub.run = [](Command&, const std::vector<std::string>&) {};
+  sub.run = [](Command&, const std::vector<std::string>&) { return 0; };
   t.fetch.AddCommand(&sub);
   auto got = Find(t.root, {"fetch", "-f", "sub"});
   ASSERT_TRUE(got.has_value());
@@ -108,6 +113,20 @@ TEST(RunTest, CallsTheHandlerWithPositionalArgumentsAfterParsingFlags) {
   EXPECT_TRUE(t.force);
   EXPECT_EQ(t.fetch_args, (std::vector<std::string>{"a", "b", "-f"}));
   EXPECT_EQ(t.show_calls, 0);
+}
+
+TEST(RunTest, TheHandlersStatusIsTheRunsStatus) {
+  for (int want : {0, 1, 7}) {
+    Tree t;
+    t.fetch_status = want;
+    auto c = RunTree(t.root, {"fetch"});
+    EXPECT_TRUE(c.ok);
+    EXPECT_EQ(c.status, want);
+  }
+  Tree t;
+  t.fetch_status = 7;
+  EXPECT_EQ(RunTree(t.root, {"fetch", "-h"}).status, 0);  // the parser answered; the handler did not run
+  EXPECT_EQ(t.fetch_calls, 0);
 }
 
 TEST(RunTest, FlagsOfOtherCommandsKeepTheirDefaults) {
@@ -237,7 +256,10 @@ TEST(RunTest, ExistingCompletionCommandIsKept) {
   Command mine;
   mine.use = "completion";
   int calls = 0;
-  mine.run = [&](Command&, const std::vector<std::string>&) { ++calls; };
+  mine.run = [&](Command&, const std::vector<std::string>&) {
+    ++calls;
+    return 0;
+  };
   t.root.AddCommand(&mine);
   RunTree(t.root, {"completion"});
   EXPECT_EQ(calls, 1);

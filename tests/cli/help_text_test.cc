@@ -37,7 +37,7 @@ TEST(UsageTextTest, UseLineSectionsAndNamePadding) {
   leaf.use = "leaf <x>";
   leaf.short_desc = "A leaf";
   leaf.example = "tool leaf 1\n  tool leaf 2";
-  leaf.run = [](Command&, const std::vector<std::string>&) {};
+  leaf.run = [](Command&, const std::vector<std::string>&) { return 0; };
   longname.use = "averyverylongname";
   longname.short_desc = "Long";
   longname.run = leaf.run;
@@ -66,7 +66,7 @@ TEST(UsageTextTest, HiddenAndUnrunnableChildrenAreNotListedButHelpIs) {
   root.use = "tool";
   hidden.use = "secret";
   hidden.hidden = true;
-  hidden.run = [](Command&, const std::vector<std::string>&) {};
+  hidden.run = [](Command&, const std::vector<std::string>&) { return 0; };
   empty.use = "empty";
   help.use = "help";
   help.short_desc = "Help";
@@ -85,7 +85,7 @@ TEST(HelpTextTest, LongDescriptionWinsAndTrailingWhiteSpaceIsTrimmed) {
   cmd.use = "x";
   cmd.short_desc = "short";
   cmd.long_desc = "long\ntext \n\n";
-  cmd.run = [](Command&, const std::vector<std::string>&) {};
+  cmd.run = [](Command&, const std::vector<std::string>&) { return 0; };
   EXPECT_EQ(HelpText(cmd), "long\ntext\n\nUsage:\n  x\n");
   cmd.long_desc.clear();
   EXPECT_EQ(HelpText(cmd), "short\n\nUsage:\n  x\n");

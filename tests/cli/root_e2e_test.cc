@@ -74,9 +74,7 @@ const std::string kLoginHelp =
     "  -p, --password string   password for Trellane authentication\n"
     "  -u, --user string       username for Trellane authentication\n";
 
-const std::string kListHelp =
-    "List available models in Trellane. Supports filtering by model name (fuzzy and case-insensitive match).\n"
-    "\n"
+const std::string kListUsage =
     "Usage:\n"
     "  velk list [model-name]\n"
     "\n"
@@ -86,6 +84,10 @@ const std::string kListHelp =
     "\n"
     "Flags:\n"
     "  -h, --help   help for list\n";
+
+const std::string kListHelp =
+    "List available models in Trellane. Supports filtering by model name (fuzzy and case-insensitive match).\n\n" +
+    kListUsage;
 
 const std::string kNodeUsage =
     "Usage:\n"
@@ -186,6 +188,9 @@ TEST(RootE2eTest, ParserOutcomes) {
                 "invalid argument \"abc\" for \"-t, --type\" flag: parsing \"abc\": invalid syntax", kNodeUsage),
       FlagError({"node", "-e=maybe"},
                 "invalid argument \"maybe\" for \"-e, --enable\" flag: parsing \"maybe\": invalid syntax", kNodeUsage),
+      // The list command's name is its first word only; the flags of get are not its own.
+      FlagError({"list", "-m", "yolo"}, "unknown shorthand flag: 'm' in -m", kListUsage),
+      FlagError({"list", "--model=yolo"}, "unknown flag: --model", kListUsage),
       FlagError({"completion", "bash", "extra"}, "unknown command \"extra\" for \"velk completion bash\"",
                 kBashUsage),
   };
@@ -221,6 +226,7 @@ TEST(RootE2eTest, OddWordsNeverCrashTheParser) {
                 kNodeUsage),
       {{"help", "\xff"}, "", "Unknown help topic [\"\\xff\"]\n" + kRootUsage + "\n" + kRootClosing, 0},
       {{"get", "-m", "", "-p", "-", "--", "-x", ""}, "Error: Model name is empty\n", "", 1},  // the handler runs
+      {{"get", "yolo"}, "Error: Model name is empty\n", "", 1},  // a word is not the model
       // The list handler runs and finds no model endpoint listening.
       {{"list", "", "-", "\xff"}, "Please check your network connection or configured domain name\n", "", 1},
   };

@@ -14,6 +14,7 @@ struct Captured {
   std::string out;
   std::string err;
   bool ok = false;
+  int status = 0;     // the handler's exit status, when ok
   std::string error;  // the returned error's text
 };
 
@@ -26,7 +27,7 @@ inline Captured RunTree(cli::Command& root, const std::vector<std::string>& args
   auto status = cli::Run(root, args, {out, err});
   std::fclose(out);
   std::fclose(err);
-  Captured c{std::string(out_buf, out_len), std::string(err_buf, err_len), status.has_value(),
+  Captured c{std::string(out_buf, out_len), std::string(err_buf, err_len), status.has_value(), status.value_or(0),
              status ? "" : status.error().text};
   std::free(out_buf);
   std::free(err_buf);

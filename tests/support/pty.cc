@@ -113,7 +113,12 @@ pid_t SpawnVelkOnPty(Pty& pty, const std::vector<std::string>& args, const std::
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    // Only async-signal-safe calls until exec.
+    // Only async-signal-safe calls until exec. The signals come at velk
+    // with their default actions, whatever the test runner did with them.
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
@@ -125,7 +130,8 @@ pid_t SpawnVelkOnPty(Pty& pty, const std::vector<std::string>& args, const std::
   return pid;
 }
 
-int WaitVelk(pid_t pid, Pty& pty, std::string& shown, std::chrono::seconds limit) {
+int WaitVelk(pid_t pid, Pty& pty, std::string& shown, std::chrono::seconds limit, int* ended_by) {
+  if (ended_by) *ended_by = 0;
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     shown += pty.Drain();
@@ -133,6 +139,7 @@ int WaitVelk(pid_t pid, Pty& pty, std::string& shown, std::chrono::seconds limit
     pid_t done = waitpid(pid, &wstatus, WNOHANG);
     if (done == pid) {
       shown += pty.Drain();
+      if (ended_by && WIFSIGNALED(wstatus)) *ended_by = WTERMSIG(wstatus);
       return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     }
     if (std::chrono::steady_clock::now() >= deadline) {

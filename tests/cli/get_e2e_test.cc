@@ -383,6 +383,9 @@ TEST(GetCommand, TwoRunsOfOneBuildAtOnceEachPutTheirOwnWholeFile) {
     if (cached) {
       auto moved = service.Moved();
       EXPECT_EQ(moved.size(), 2u);
+      for (const auto& req : peers.local.Requests("POST", "/api/v1/trellane/rename")) {
+        EXPECT_EQ(req.body, "{\"src\":\"" + work_dir + "/v6l.bin\",\"dst\":\"/var/opt/trellane_models/v6l.bin\"}");
+      }
       for (const auto& m : moved) EXPECT_TRUE(m == body) << "a copy handed to the service was not whole";
       EXPECT_EQ(Listing(work_dir), std::vector<std::string>{});
       EXPECT_EQ(Listing(models.path()), std::vector<std::string>{"v6l.bin"});
@@ -465,7 +468,8 @@ TEST(GetCommand, AReaderThatLeavesEarlyCostsNoFile) {
   RunResult r = test::RunProgram("/bin/bash", args, {.cwd = cwd.path()});
 
   EXPECT_EQ(r.err, "velk=0\n");
-  EXPECT_TRUE(r.out.starts_with("Downloading model from http://127.0.0.1:50522 to directory: out\n\nDownloading [v6l.bin] ..."))
+  EXPECT_TRUE(r.out.starts_with(
+      "Downloading model from http://127.0.0.1:50522 to directory: out\n\nDownloading [v6l.bin] ..."))
       << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
   EXPECT_EQ(Listing(cwd.path() + "/out"), std::vector<std::string>{"v6l.bin"});

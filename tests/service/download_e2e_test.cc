@@ -463,7 +463,8 @@ TEST(Download, TheTerminalEndsWithTheFinalLineAndAnyReason) {
     EXPECT_TRUE(lines[1].starts_with(c.final_line)) << c.name << "\n" << screen;
     EXPECT_TRUE(lines[1].ends_with("B/s]")) << c.name << "\n" << screen;
     if (c.next_line.ends_with(' ')) {
-      EXPECT_TRUE(lines[2].starts_with(c.next_line) && lines[2].size() > c.next_line.size()) << c.name << "\n" << screen;
+      EXPECT_TRUE(lines[2].starts_with(c.next_line) && lines[2].size() > c.next_line.size())
+          << c.name << "\n" << screen;
     } else {
       EXPECT_EQ(lines[2], c.next_line) << c.name;
     }

@@ -72,9 +72,8 @@ TEST(CreateUniqueFile, EachCallANewEmptyFileOfItsOwn) {
 
   auto in_missing = CreateUniqueFile(tmp.path() + "/gone/.m.bin.", ".part");
   ASSERT_FALSE(in_missing);
-  EXPECT_TRUE(std::regex_match(in_missing.error().text,
-                               std::regex("open .*/gone/\\.m\\.bin\\.[A-Za-z0-9]{6}\\.part: No such file or directory")))
-      << in_missing.error().text;
+  const std::regex text("open .*/gone/\\.m\\.bin\\.[A-Za-z0-9]{6}\\.part: No such file or directory");
+  EXPECT_TRUE(std::regex_match(in_missing.error().text, text)) << in_missing.error().text;
 }
 
 TEST(DirectoryLock, HeldWhileItLives) {

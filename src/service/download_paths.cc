@@ -41,6 +41,8 @@ DownloadPaths PlanDownload(std::string_view url, std::string_view local_dir) {
   return p;
 }
 
-std::string PartPath(std::string_view path) { return std::string(path) + ".part"; }
+std::string PartPrefix(std::string_view work_dir, std::string_view stored_name) {
+  return JoinPath({work_dir, "." + std::string(stored_name)}) + ".";
+}
 
 }  // namespace velk

@@ -33,7 +33,10 @@ struct DownloadPaths {
 // An empty local_dir means the default layout; only then is ResolvePath asked.
 DownloadPaths PlanDownload(std::string_view url, std::string_view local_dir);
 
-// The sibling a download streams into until it is complete.
-std::string PartPath(std::string_view path);
+// Where the file of one run's own, into which the body streams until it is
+// complete, is made: this prefix, a few random letters, then kPartSuffix. A
+// hidden name in the working directory, so that it can be renamed into place.
+std::string PartPrefix(std::string_view work_dir, std::string_view stored_name);
+inline constexpr std::string_view kPartSuffix = ".part";
 
 }  // namespace velk

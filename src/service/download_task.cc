@@ -1,11 +1,9 @@
 // The download task: one file streamed from the model endpoint to disk.
 //
-// The body goes into a ".part" sibling of the output path, which takes the
-// output path's place only once the body is complete: a failed download
-// leaves no truncated file behind and spoils no earlier copy.
-#include <unistd.h>
-
-#include <cerrno>
+// The body goes into a file of this run's own beside the output path (the
+// downloader makes it and later puts it in place or removes it), so a failed
+// or interrupted download, or another run of the same build, spoils no
+// earlier copy.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -17,7 +15,6 @@
 #include "util/file.h"
 #include "util/http.h"
 #include "util/output.h"
-#include "util/path.h"
 #include "util/status_phrase.h"
 
 namespace velk {
@@ -65,21 +62,16 @@ class FileSink : public http::BodySink {
 
 }  // namespace
 
-DownloadOutcome ps::downloadFile(const std::string& url, const std::string& dir, const std::string& file_name) {
-  const std::string stored_name = StoredName(file_name);
-  const std::string out_path = JoinPath({dir, stored_name});
-  const std::string part_path = PartPath(out_path);
-
+DownloadOutcome ps::downloadFile(const std::string& url, const std::string& file_name, const std::string& part_path) {
   // Before there is a tracker, the display is ours to stop.
   auto fail_early = [&](const std::string& message) {
     // Texts from a reply or a file name may hold a NUL byte; the line ends there.
     Write(stdout, (message + "\n").c_str());
-    ::unlink(part_path.c_str());
     pw.Stop();
     return DownloadOutcome::kFailed;
   };
 
-  FileSink sink(pw, part_path, stored_name);
+  FileSink sink(pw, part_path, StoredName(file_name));
   auto reply = http::Send({.method = "GET", .url = url}, &sink);
   // The reply is closed once Send returns.
   if (!reply) return fail_early(ErrNetwork.text);
@@ -89,15 +81,13 @@ DownloadOutcome ps::downloadFile(const std::string& url, const std::string& dir,
   if (!sink.tracker() && !sink.open_error()) (void)sink.Begin(reply->head);
   if (sink.open_error()) return fail_early("Failed to open file:  " + sink.open_error()->text);
 
-  std::optional<Error> failure = reply->body_error;
   sink.CloseFile();
-  if (!failure && std::rename(part_path.c_str(), out_path.c_str()) != 0) {
-    failure = SystemError("rename", part_path, errno);
-  }
-  if (failure) {
-    Write(stdout, ("Download failed. error:  " + failure->text + "\n").c_str());
+  if (reply->body_error) {
     sink.tracker()->MarkFailed();
-    ::unlink(part_path.c_str());
+    // The reason goes below the tracker's final line: printed before it, it
+    // would be the line that the display's next redraw moves up over.
+    pw.AwaitStopped();
+    Write(stdout, ("Download failed. error:  " + reply->body_error->text + "\n").c_str());
     return DownloadOutcome::kFailed;
   }
   sink.tracker()->MarkDone();

@@ -1,5 +1,7 @@
 // The downloader: where a model file goes, the two tasks that fetch and draw
 // it, and the rename that moves it into the model directory.
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "util/json.h"
 #include "util/local_url.h"
 #include "util/output.h"
+#include "util/signal_cleanup.h"
 
 namespace velk {
 namespace {
@@ -34,6 +37,46 @@ DownloadOutcome AwaitTasks(std::future<DownloadOutcome>& outcome, const std::ato
   return outcome.get();
 }
 
+// Puts the complete file of this run's own at the temporary path, and in the
+// default layout has the local service move it on. Only the main thread is
+// left, so holding the ending signals on it makes each step and the change of
+// what a signal removes one.
+Status PutInPlace(ps& self, const DownloadPaths& paths, const std::string& part, SignalCleanup& cleanup) {
+  auto put = [&]() -> Status {
+    EndingSignalsHeld held;
+    if (std::rename(part.c_str(), paths.temp_path.c_str()) != 0) {
+      Error failed = SystemError("rename", part, errno);
+      ::unlink(part.c_str());
+      cleanup.Keep();
+      return Fail(failed);
+    }
+    if (paths.default_layout) {
+      cleanup.Remove(paths.temp_path);
+    } else {
+      cleanup.Keep();
+    }
+    return {};
+  };
+  if (!paths.default_layout) return put();
+
+  // The local service takes the file from the cache path, which every run of
+  // the same build shares. Holding the cache directory's lock from the file's
+  // arrival there until the service has moved it and the rest is removed keeps
+  // another run from putting its own copy there, or removing ours, meanwhile;
+  // that run waits here and then hands over its own copy.
+  DirectoryLock lock(paths.work_dir);
+  if (auto placed = put(); !placed) return placed;
+  if (auto renamed = self.notifyRename({paths.temp_path, paths.final_path}); !renamed) {
+    // A refused move keeps the cached copy.
+    cleanup.Keep();
+    return Fail(renamed.error());
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(paths.temp_path, ignored);
+  cleanup.Keep();
+  return {};
+}
+
 }  // namespace
 
 Result<DownloadOutcome> ps::Download(const std::string& url, const std::string& local_dir) {
@@ -45,9 +88,18 @@ Result<DownloadOutcome> ps::Download(const std::string& url, const std::string& 
 
   if (auto made = MakeDirs(paths.work_dir); !made) return Fail(made.error());
   // With no stored name the temporary path is the directory itself, which
-  // cannot be a file; the ".part" sibling must not hide that.
+  // cannot be a file; the file of this run's own beside it must not hide that.
   if (IsDirectory(paths.temp_path)) return Fail(SystemError("open", paths.temp_path, EISDIR));
-  if (auto created = CreateEmptyFile(PartPath(paths.temp_path)); !created) return Fail(created.error());
+
+  // From here until the file is in place, an ending signal takes it away.
+  SignalCleanup cleanup;
+  Result<std::string> part;
+  {
+    EndingSignalsHeld held;
+    part = CreateUniqueFile(PartPrefix(paths.work_dir, paths.stored_name), kPartSuffix);
+    if (part) cleanup.Remove(*part);
+  }
+  if (!part) return Fail(part.error());
 
   std::atomic<bool> render_ended{false};
   std::thread render_task([this, &render_ended] {
@@ -56,19 +108,18 @@ Result<DownloadOutcome> ps::Download(const std::string& url, const std::string& 
   });
   std::promise<DownloadOutcome> handover;
   std::future<DownloadOutcome> outcome_future = handover.get_future();
-  std::thread download_task([this, &url, &paths, handover = std::move(handover)]() mutable {
-    handover.set_value(downloadFile(url, paths.work_dir, paths.file_name));
+  std::thread download_task([this, &url, &paths, &part, handover = std::move(handover)]() mutable {
+    handover.set_value(downloadFile(url, paths.file_name, *part));
   });
   const DownloadOutcome outcome = AwaitTasks(outcome_future, render_ended);
   render_task.join();
   download_task.join();
 
-  if (outcome == DownloadOutcome::kFailed) return outcome;
-  if (paths.default_layout) {
-    if (auto renamed = notifyRename({paths.temp_path, paths.final_path}); !renamed) return Fail(renamed.error());
-    std::error_code ignored;
-    std::filesystem::remove_all(paths.temp_path, ignored);
+  if (outcome == DownloadOutcome::kFailed) {
+    ::unlink(part->c_str());
+    return outcome;
   }
+  if (auto placed = PutInPlace(*this, paths, *part, cleanup); !placed) return Fail(placed.error());
   Write(stdout, "\nDownload complete!\n");
   return outcome;
 }

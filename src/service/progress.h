@@ -24,7 +24,8 @@ struct ps {
   // line, the progress line and, after a completed download, the closing line.
   //
   // The error (its text meant for the user) says that the working directory
-  // or the file could not be prepared, or that the rename request failed.
+  // or the file could not be prepared, that the complete file could not be
+  // put in place, or that the rename request failed.
   // Otherwise the value says how the download task ended. Runs once per
   // process: the display renders once.
   Result<DownloadOutcome> Download(const std::string& url, const std::string& local_dir);
@@ -32,9 +33,10 @@ struct ps {
   // Private to the service layer.
   // Asks the local service to move req.Src to req.Dst.
   Status notifyRename(TrellaneRenameReq req);
-  // The download task: fetches `url` into `dir` under the stored name of
-  // `file_name`, feeding the display and reporting its own failures.
-  DownloadOutcome downloadFile(const std::string& url, const std::string& dir, const std::string& file_name);
+  // The download task: fetches `url` into `part_path`, the file of this run's
+  // own that the downloader made, with a tracker named by the stored name of
+  // `file_name`; feeds the display and reports its own failures.
+  DownloadOutcome downloadFile(const std::string& url, const std::string& file_name, const std::string& part_path);
 };
 
 // Makes the display with the settings it keeps for its whole life.

@@ -61,6 +61,7 @@ void ProgressDisplay::Render() {
     if (phase_ != Phase::idle) return;
     if (stopRequested_) {
       phase_ = Phase::stopped;
+      stopped_.notify_all();
       return;
     }
     phase_ = Phase::rendering;
@@ -83,6 +84,12 @@ void ProgressDisplay::Render() {
   }
   std::lock_guard lock(mu_);
   phase_ = Phase::stopped;
+  stopped_.notify_all();
+}
+
+void ProgressDisplay::AwaitStopped() {
+  std::unique_lock lock(mu_);
+  stopped_.wait(lock, [this] { return phase_ == Phase::stopped; });
 }
 
 bool ProgressDisplay::Redraw() {

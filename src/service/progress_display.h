@@ -49,6 +49,10 @@ class ProgressDisplay {
   // a stop before Render begins makes Render return without drawing.
   void Stop();
 
+  // Returns once rendering has stopped, its last frame written out. Only for
+  // a display whose Render runs or is about to.
+  void AwaitStopped();
+
  private:
   enum class Phase { idle, rendering, stopped };
 
@@ -61,6 +65,7 @@ class ProgressDisplay {
 
   std::mutex mu_;
   std::condition_variable wake_;
+  std::condition_variable stopped_;
   Phase phase_ = Phase::idle;
   bool stopRequested_ = false;
   std::vector<std::shared_ptr<Tracker>> trackers_;

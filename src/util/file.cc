@@ -1,10 +1,14 @@
 #include "util/file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 
 namespace velk {
@@ -84,6 +88,53 @@ Status CreateEmptyFile(const std::string& path) {
   if (fd < 0) return Fail(SystemError("open", path, errno));
   ::close(fd);
   return {};
+}
+
+Result<std::string> CreateUniqueFile(std::string_view prefix, std::string_view suffix) {
+  static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string path;
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      // Without the kernel's randomness, the process and the clock still
+      // tell runs apart; O_EXCL keeps a clash harmless either way.
+      std::uint64_t x = static_cast<std::uint64_t>(::getpid()) ^
+                        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+      for (unsigned char& r : random) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        r = static_cast<unsigned char>(x >> 56);
+      }
+    }
+    path = std::string(prefix);
+    for (unsigned char r : random) path += kLetters[r % kLetters.size()];
+    path += suffix;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    err = errno;
+  }
+  return Fail(SystemError("open", path, err));
+}
+
+DirectoryLock::DirectoryLock(const std::string& dir) {
+  fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  int locked;
+  do {
+    locked = ::flock(fd_, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+DirectoryLock::~DirectoryLock() {
+  // Closing the only descriptor releases the lock.
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool IsDirectory(const std::string& path) {

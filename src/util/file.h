@@ -56,6 +56,25 @@ Status MakeDirs(const std::string& path);
 // Creates the file (0666 less the umask) or empties it, then closes it.
 Status CreateEmptyFile(const std::string& path);
 
+// Creates a file that did not exist before (0666 less the umask), named
+// `prefix`, six random letters or digits and `suffix`, and closes it again;
+// returns its path. A name that is taken is tried again with other letters.
+Result<std::string> CreateUniqueFile(std::string_view prefix, std::string_view suffix);
+
+// An exclusive advisory lock on a directory, held while the object lives;
+// another process that takes it waits until then. Where no lock can be had
+// (the directory cannot be opened, the file system has none), nothing is held.
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::string& dir);
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 bool IsDirectory(const std::string& path);
 
 }  // namespace velk

@@ -1,13 +1,20 @@
 // The whole road of `velk get` against the peers: presence checks, catalogue,
 // build choice, token, download URL, download and exit status.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/emulator.h"
 #include "support/paths.h"
 #include "support/peer.h"
+#include "support/pty.h"
 #include "support/run.h"
 #include "util/account_key.h"
 #include "util/crypto.h"
@@ -67,13 +74,79 @@ struct Peers {
   }
 };
 
-RunResult Get(std::vector<std::string> args, const std::string& cwd) {
+RunResult Get(std::vector<std::string> args, test::RunOptions options) {
   std::vector<std::string> words{"get"};
   words.insert(words.end(), args.begin(), args.end());
-  return test::RunVelk(words, {.cwd = cwd});
+  return test::RunVelk(words, options);
+}
+
+RunResult Get(std::vector<std::string> args, const std::string& cwd) {
+  return Get(std::move(args), test::RunOptions{.cwd = cwd});
 }
 
 const std::vector<std::string> kChoice = {"-m", "YOLOv6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23", "-d", "out"};
+// The same build in the default layout: the cache, then the local service's move.
+const std::vector<std::string> kChoiceCached = {"-m", "YOLOv6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23"};
+
+std::string RandomBytes(std::size_t n) {
+  std::mt19937 gen(7);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(gen());
+  return out;
+}
+
+// The body one byte per millisecond, so that a run is still streaming while
+// the test does something to it.
+Reply SlowFile(std::string body) {
+  Reply r;
+  r.body = std::move(body);
+  r.content_type = "application/octet-stream";
+  r.byte_delay = std::chrono::milliseconds(1);
+  return r;
+}
+
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The largest file in `dir`, in bytes (0 when there is none).
+std::uintmax_t LargestFile(const std::string& dir) {
+  std::uintmax_t largest = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (entry.is_regular_file(ec)) largest = std::max(largest, entry.file_size(ec));
+  }
+  return largest;
+}
+
+// A local service whose rename really moves the file, into `model_dir` in
+// place of the model directory, and notes the bytes it found at the source.
+struct MovingRename {
+  std::mutex mu;
+  std::vector<std::string> moved;
+
+  void Serve(Peer& local, const std::string& model_dir) {
+    local.On("POST", kRenamePath, [this, model_dir](const SeenRequest& req) {
+      auto field = [&](const std::string& key) {
+        auto start = req.body.find("\"" + key + "\":\"") + key.size() + 4;
+        return req.body.substr(start, req.body.find('"', start) - start);
+      };
+      const std::string src = field("src");
+      const std::string dst = model_dir + "/" + std::filesystem::path(field("dst")).filename().string();
+      std::lock_guard lock(mu);
+      moved.push_back(test::ReadFile(src));
+      return Reply::Envelope(std::rename(src.c_str(), dst.c_str()) == 0 ? 200 : 500);
+    });
+  }
+  std::vector<std::string> Moved() {
+    std::lock_guard lock(mu);
+    return moved;
+  }
+};
 
 TEST(GetCommand, PresenceChecksInTheirOrder) {
   struct Case {
@@ -270,6 +343,139 @@ TEST(GetCommand, OddChoiceTextsNeverCrash) {
     EXPECT_EQ(r.out, "Model not found\n");
     EXPECT_EQ(r.status, 1);
   }
+}
+
+// A second run of the same build while the first is streaming: each run
+// streams into a file of its own and puts only that one in place, so both
+// complete, and whichever copy is in place is whole.
+TEST(GetCommand, TwoRunsOfOneBuildAtOnceEachPutTheirOwnWholeFile) {
+  const std::string body = RandomBytes(1200);
+  for (bool cached : {false, true}) {
+    Peers peers;
+    peers.model.On("GET", kFilePath, SlowFile(body));
+    test::TempDir cwd, home, models;
+    MovingRename service;
+    service.Serve(peers.local, models.path());
+    const std::string work_dir = cached ? home.path() + "/.cache/trellane" : cwd.path() + "/out";
+    const std::string in_place = cached ? models.path() + "/v6l.bin" : work_dir + "/v6l.bin";
+    const test::RunOptions options{.env = {{"HOME", home.path()}}, .cwd = cwd.path()};
+    const std::vector<std::string>& args = cached ? kChoiceCached : kChoice;
+
+    RunResult first, second;
+    std::string in_place_as_first_ended;
+    std::thread first_run([&] {
+      first = Get(args, options);
+      in_place_as_first_ended = test::ReadFile(in_place);
+    });
+    // The second starts once the first has most of its body on disk.
+    for (int i = 0; i < 3000 && LargestFile(work_dir) < body.size() * 6 / 10; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::thread second_run([&] { second = Get(args, options); });
+    first_run.join();
+    second_run.join();
+
+    for (const RunResult* r : {&first, &second}) {
+      EXPECT_EQ(r->status, 0) << cached << r->out;
+      EXPECT_TRUE(r->out.ends_with("\nDownload complete!\n")) << cached << r->out;
+      EXPECT_EQ(r->err, "");
+    }
+    EXPECT_TRUE(in_place_as_first_ended == body) << cached << ": the first run reported a file that is not whole";
+    EXPECT_TRUE(test::ReadFile(in_place) == body) << cached;
+    if (cached) {
+      auto moved = service.Moved();
+      EXPECT_EQ(moved.size(), 2u);
+      for (const auto& req : peers.local.Requests("POST", kRenamePath)) {
+        EXPECT_EQ(req.body, "{\"src\":\"" + work_dir + "/v6l.bin\",\"dst\":\"/var/opt/trellane_models/v6l.bin\"}");
+      }
+      for (const auto& m : moved) EXPECT_TRUE(m == body) << "a copy handed to the service was not whole";
+      EXPECT_EQ(Listing(work_dir), std::vector<std::string>{});
+      EXPECT_EQ(Listing(models.path()), std::vector<std::string>{"v6l.bin"});
+    } else {
+      EXPECT_EQ(Listing(work_dir), std::vector<std::string>{"v6l.bin"});
+    }
+  }
+}
+
+// SIGINT from the terminal's interrupt key, SIGTERM and SIGHUP in the middle
+// of the body: the partial file goes, an earlier copy stays, and velk ends by
+// the signal itself, leaving the terminal as it was.
+TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
+  struct Case {
+    const char* name;
+    int sig;
+    bool typed;   // the interrupt key on the terminal, rather than kill
+    bool cached;  // the default layout
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"Ctrl-C", SIGINT, true, false},
+           {"Ctrl-C, cached", SIGINT, true, true},
+           {"SIGTERM, cached", SIGTERM, false, true},
+           {"SIGHUP", SIGHUP, false, false},
+       }) {
+    Peers peers;
+    peers.model.On("GET", kFilePath, SlowFile(RandomBytes(60000)));
+    test::TempDir home, tmp;
+    const std::string work_dir = c.cached ? home.path() + "/.cache/trellane" : tmp.path() + "/out";
+    std::filesystem::create_directories(work_dir);
+    std::ofstream(work_dir + "/v6l.bin") << "good copy";
+    std::vector<std::string> args = {"get", "-m", "YOLOv6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23"};
+    if (!c.cached) args.insert(args.end(), {"-d", work_dir});
+
+    test::Pty pty;
+    const termios before = pty.Settings();
+    const pid_t pid = test::SpawnVelkOnPty(pty, args, home.path());
+    std::string shown = pty.ReadUntil("Downloading [v6l.bin] ...");
+    // Mid-transfer: a file beside the earlier copy holds part of the body.
+    bool partial = false;
+    for (int i = 0; i < 500 && !partial; ++i) {
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator(work_dir, ec)) {
+        if (entry.path().filename() != "v6l.bin" && entry.file_size(ec) > 0) partial = true;
+      }
+      if (!partial) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(partial) << c.name << "\n" << shown;
+    if (c.typed) {
+      pty.Type("\x03");
+    } else {
+      kill(pid, c.sig);
+    }
+    int ended_by = 0;
+    int status = test::WaitVelk(pid, pty, shown, std::chrono::seconds(30), &ended_by);
+
+    EXPECT_EQ(status, -1) << c.name << "\n" << shown;
+    EXPECT_EQ(ended_by, c.sig) << c.name << "\n" << shown;
+    EXPECT_EQ(Listing(work_dir), std::vector<std::string>{"v6l.bin"}) << c.name;
+    EXPECT_EQ(test::ReadFile(work_dir + "/v6l.bin"), "good copy") << c.name;
+    EXPECT_TRUE(peers.local.Requests("POST", kRenamePath).empty()) << c.name;
+    EXPECT_FALSE(shown.find("Download complete!") != std::string::npos) << c.name;
+    EXPECT_FALSE(shown.find("Sanitizer") != std::string::npos) << c.name << "\n" << shown;
+    EXPECT_TRUE(test::SameSettings(before, pty.Settings())) << c.name;
+  }
+}
+
+// `velk get ... | head -3`: the reader leaves after the first progress line;
+// the download goes on to the end, its later output going nowhere.
+TEST(GetCommand, AReaderThatLeavesEarlyCostsNoFile) {
+  const std::string body = RandomBytes(1500);
+  Peers peers;
+  peers.model.On("GET", kFilePath, SlowFile(body));
+  test::TempDir cwd;
+  std::vector<std::string> args{"-c", "\"$@\" | head -3; echo \"velk=${PIPESTATUS[0]}\" >&2", "sh"};
+  for (auto& word : test::CommandFor(VELK_BINARY)) args.push_back(word);
+  args.push_back("get");
+  args.insert(args.end(), kChoice.begin(), kChoice.end());
+
+  RunResult r = test::RunProgram("/bin/bash", args, {.cwd = cwd.path()});
+
+  EXPECT_EQ(r.err, "velk=0\n");
+  EXPECT_TRUE(r.out.starts_with(
+      "Downloading model from http://127.0.0.1:50522 to directory: out\n\nDownloading [v6l.bin] ..."))
+      << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+  EXPECT_EQ(Listing(cwd.path() + "/out"), std::vector<std::string>{"v6l.bin"});
+  EXPECT_TRUE(test::ReadFile(cwd.path() + "/out/v6l.bin") == body);
 }
 
 }  // namespace

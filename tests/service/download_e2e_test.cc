@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <regex>
 
 #include "support/emulator.h"
 #include "support/paths.h"
@@ -87,6 +88,21 @@ std::string TrackerLine(const std::string& out) {
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The file a run streams into is its own: six random letters in its name,
+// which read XXXXXX here.
+const std::regex kPartName(R"(\.demo\.bin\.[A-Za-z0-9]{6}\.part)");
+
+std::string SameParts(const std::string& text) { return std::regex_replace(text, kPartName, ".demo.bin.XXXXXX.part"); }
+
+// The path of the one such file in `dir`, or empty.
+std::string PartIn(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (std::regex_match(entry.path().filename().string(), kPartName)) return entry.path();
+  }
+  return "";
+}
 
 std::vector<std::string> Listing(const std::string& dir) {
   std::vector<std::string> names;
@@ -198,7 +214,8 @@ TEST(Download, LocalDirGetsTheFileAndNoRenameIsAsked) {
     EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [70.00KB in ")) << r.out;
     EXPECT_TRUE(test::ReadFile(tmp.path() + "/" + c.lands) == body) << c.local_dir;
     EXPECT_TRUE(local.Requests("POST", kRenamePath).empty());
-    EXPECT_FALSE(test::FileExists(tmp.path() + "/" + c.lands + ".part"));
+    EXPECT_EQ(Listing(std::filesystem::path(tmp.path() + "/" + c.lands).parent_path()),
+              std::vector<std::string>{"demo.bin"});
     // Even an instant download keeps its line on screen for the first second.
     EXPECT_GE(took, std::chrono::seconds(1)) << c.local_dir;
   }
@@ -319,7 +336,7 @@ TEST(Download, AnUnwritableDirectoryIsTheReturnedError) {
 
   RunResult in_it = DriveUnprivileged(kFileUrl, ro);
   EXPECT_EQ(in_it.status, 1);
-  EXPECT_EQ(in_it.out, Opening(ro) + "open " + ro + "/demo.bin.part: Permission denied\n");
+  EXPECT_EQ(SameParts(in_it.out), Opening(ro) + "open " + ro + "/.demo.bin.XXXXXX.part: Permission denied\n");
 
   RunResult below_it = DriveUnprivileged(kFileUrl, ro + "/sub");
   EXPECT_EQ(below_it.status, 1);
@@ -355,23 +372,25 @@ TEST(Download, AVanishedDirectoryFailsTheOpen) {
   RunResult r = Drive(kFileUrl, dir);
 
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, Opening(dir) + "Failed to open file:  open " + dir + "/demo.bin.part: No such file or directory\n");
+  EXPECT_EQ(SameParts(r.out),
+            Opening(dir) + "Failed to open file:  open " + dir + "/.demo.bin.XXXXXX.part: No such file or directory\n");
 }
 
 TEST(Download, AFileThatCanOnlyBeReadFailsAtTheFirstWrite) {
   TempDir tmp;
   chmod(tmp.path().c_str(), 0755);
-  const std::string part = tmp.path() + "/demo.bin.part";
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, [&](const test::SeenRequest&) {
-    chmod(part.c_str(), 0444);
+    chmod(PartIn(tmp.path()).c_str(), 0444);
     return FileReply("abc");
   });
 
   RunResult r = DriveUnprivileged(kFileUrl, tmp.path());
 
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_TRUE(Contains(r.out, "\nDownload failed. error:  write " + part + ": Bad file descriptor\n")) << r.out;
+  EXPECT_TRUE(Contains(SameParts(r.out), "\nDownload failed. error:  write " + tmp.path() +
+                                             "/.demo.bin.XXXXXX.part: Bad file descriptor\n"))
+      << r.out;
   EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... fail! [0B in ")) << r.out;
   EXPECT_TRUE(Listing(tmp.path()).empty());
 }
@@ -390,45 +409,71 @@ TEST(Download, AFullDiskFailsTheCopyAndLeavesNoPart) {
   RunResult r = test::RunProgram("/bin/sh", args);
 
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_TRUE(Contains(r.out, "\nDownload failed. error:  write " + tmp.path() + "/demo.bin.part: File too large\n"))
+  EXPECT_TRUE(Contains(SameParts(r.out),
+                       "\nDownload failed. error:  write " + tmp.path() + "/.demo.bin.XXXXXX.part: File too large\n"))
       << r.out;
   EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... fail! [")) << r.out;
   EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
   EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy");
 }
 
-// The progress line as a real terminal shows it.
-TEST(Download, TheTerminalEndsWithTheDoneLine) {
-  Peer model(test::kModelPort);
-  Reply slow = FileReply(std::string(40, 'x'));
-  slow.byte_delay = std::chrono::milliseconds(25);
-  model.On("GET", kFilePath, slow);
-  TempDir tmp;
-  const std::string socket = tmp.path() + "/tmux.sock";
-  const std::string dir = tmp.path() + "/m";
-  const std::string command = test::CommandLineFor(VELK_DOWNLOAD_DRIVER) + " " + kFileUrl + " " + dir + "; echo EXIT=$?; sleep 60";
-  RunOptions env{.env = {{"TERM", "xterm-256color"}}};
+// The screen of a real terminal at the end: the tracker's final line, and
+// after a failure its reason too, which no redraw may have moved up over.
+TEST(Download, TheTerminalEndsWithTheFinalLineAndAnyReason) {
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> cut_after;
+    std::string final_line;  // its start
+    std::string next_line;   // whole, or its start when it ends in a blank
+    std::string exit_line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"done", std::nullopt, "Downloading [demo.bin] ... done! [40B in ", "Download complete!", "EXIT=0"},
+           // Cut after more than one redraw, so that a running line was drawn
+           // before the reason came.
+           {"cut", 24, "Downloading [demo.bin] ... fail! [24B in ", "Download failed. error:  ", "EXIT=1"},
+       }) {
+    Peer model(test::kModelPort);
+    Reply slow = FileReply(std::string(40, 'x'));
+    slow.byte_delay = std::chrono::milliseconds(25);
+    slow.cut_after = c.cut_after;
+    model.On("GET", kFilePath, slow);
+    TempDir tmp;
+    const std::string socket = tmp.path() + "/tmux.sock";
+    const std::string dir = tmp.path() + "/m";
+    const std::string command =
+        test::CommandLineFor(VELK_DOWNLOAD_DRIVER) + " " + kFileUrl + " " + dir + "; echo EXIT=$?; sleep 60";
+    RunOptions env{.env = {{"TERM", "xterm-256color"}}};
 
-  RunResult started = test::RunProgram(
-      "/usr/bin/tmux", {"-S", socket, "new-session", "-d", "-s", "dl", "-x", "120", "-y", "20", command}, env);
-  ASSERT_EQ(started.status, 0) << started.err;
-  std::string screen;
-  for (int i = 0; i < 200 && !Contains(screen, "EXIT="); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    screen = test::RunProgram("/usr/bin/tmux", {"-S", socket, "capture-pane", "-p", "-t", "dl"}, env).out;
-  }
-  test::RunProgram("/usr/bin/tmux", {"-S", socket, "kill-server"}, env);
+    RunResult started = test::RunProgram(
+        "/usr/bin/tmux", {"-S", socket, "new-session", "-d", "-s", "dl", "-x", "120", "-y", "20", command}, env);
+    ASSERT_EQ(started.status, 0) << started.err;
+    std::string screen;
+    for (int i = 0; i < 200 && !Contains(screen, "EXIT="); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      screen = test::RunProgram("/usr/bin/tmux", {"-S", socket, "capture-pane", "-p", "-t", "dl"}, env).out;
+    }
+    test::RunProgram("/usr/bin/tmux", {"-S", socket, "kill-server"}, env);
 
-  std::vector<std::string> lines;
-  for (const auto& line : ScreenLines(screen)) {
-    if (!line.empty()) lines.push_back(line);
+    std::vector<std::string> lines;
+    for (const auto& line : ScreenLines(screen)) {
+      if (!line.empty()) lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 4u) << c.name << "\n" << screen;
+    EXPECT_EQ(lines[0], "Downloading model from http://127.0.0.1:50522 to directory: " + dir);
+    EXPECT_TRUE(lines[1].starts_with(c.final_line)) << c.name << "\n" << screen;
+    EXPECT_TRUE(lines[1].ends_with("B/s]")) << c.name << "\n" << screen;
+    if (c.next_line.ends_with(' ')) {
+      EXPECT_TRUE(lines[2].starts_with(c.next_line) && lines[2].size() > c.next_line.size())
+          << c.name << "\n" << screen;
+    } else {
+      EXPECT_EQ(lines[2], c.next_line) << c.name;
+    }
+    EXPECT_EQ(lines[3], c.exit_line) << c.name;
+    const std::vector<std::string> left =
+        c.cut_after ? std::vector<std::string>{} : std::vector<std::string>{"demo.bin"};
+    EXPECT_EQ(Listing(dir), left) << c.name;
   }
-  ASSERT_EQ(lines.size(), 4u) << screen;
-  EXPECT_EQ(lines[0], "Downloading model from http://127.0.0.1:50522 to directory: " + dir);
-  EXPECT_TRUE(lines[1].starts_with("Downloading [demo.bin] ... done! [40B in ")) << screen;
-  EXPECT_TRUE(lines[1].ends_with("B/s]")) << screen;
-  EXPECT_EQ(lines[2], "Download complete!");
-  EXPECT_EQ(lines[3], "EXIT=0");
 }
 
 }  // namespace

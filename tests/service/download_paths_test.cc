@@ -77,6 +77,14 @@ TEST(ResolvePath, HomeCacheOrCurrentDirectory) {
   }
 }
 
+TEST(PartPrefix, AHiddenNameBesideTheStoredOne) {
+  EXPECT_EQ(PartPrefix("/home/u/.cache/trellane", "demo.bin"), "/home/u/.cache/trellane/.demo.bin.");
+  EXPECT_EQ(PartPrefix("./a//b/../m/", "demo.bin"), "a/m/.demo.bin.");
+  EXPECT_EQ(PartPrefix(".", "demo.bin"), ".demo.bin.");
+  EXPECT_EQ(PartPrefix("models", "x.bin?v=2"), "models/.x.bin?v=2.");
+  EXPECT_EQ(kPartSuffix, ".part");
+}
+
 TEST(PlanDownload, NamesAndPathsOfBothLayouts) {
   struct Case {
     std::optional<std::string> home;

@@ -29,8 +29,8 @@ void Serve(const Reply& reply, httplib::Response& res) {
     }
     std::size_t n = std::min<std::size_t>(limit - offset, byte_delay.count() > 0 ? 1 : 64 * 1024);
     if (byte_delay.count() > 0) std::this_thread::sleep_for(byte_delay);
-    sink.write(body->data() + offset, n);
-    return true;
+    // A client that has gone ends a slow body at once, not after all of it.
+    return sink.write(body->data() + offset, n);
   };
   if (reply.chunked) {
     res.set_chunked_content_provider(reply.content_type, provide);

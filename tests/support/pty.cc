@@ -130,7 +130,12 @@ pid_t SpawnOnPty(Pty& pty, const std::vector<std::string>& argv_text, const std:
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    // Only async-signal-safe calls until exec.
+    // Only async-signal-safe calls until exec. The signals come at velk
+    // with their default actions, whatever the test runner did with them.
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, 0);
@@ -142,8 +147,9 @@ pid_t SpawnOnPty(Pty& pty, const std::vector<std::string>& argv_text, const std:
   return pid;
 }
 
-int WaitVelk(pid_t pid, Pty& pty, std::string& shown, std::chrono::seconds limit) {
+int WaitVelk(pid_t pid, Pty& pty, std::string& shown, std::chrono::seconds limit, int* ended_by) {
   std::optional<int> wstatus = WaitVelkStatus(pid, pty, shown, limit);
+  if (ended_by) *ended_by = wstatus && WIFSIGNALED(*wstatus) ? WTERMSIG(*wstatus) : 0;
   return wstatus && WIFEXITED(*wstatus) ? WEXITSTATUS(*wstatus) : -1;
 }
 

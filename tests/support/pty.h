@@ -55,8 +55,10 @@ pid_t SpawnOnPty(Pty& pty, const std::vector<std::string>& argv, const std::stri
                  const std::map<std::string, std::string>& env = {});
 
 // Collects what the terminal shows until the process ends (or the deadline,
-// when it is killed); returns its exit status, -1 when killed.
-int WaitVelk(pid_t pid, Pty& pty, std::string& shown, std::chrono::seconds limit = std::chrono::seconds(60));
+// when it is killed); returns its exit status, -1 when killed. `ended_by`, if
+// given, gets the signal that ended the process, 0 when none did.
+int WaitVelk(pid_t pid, Pty& pty, std::string& shown, std::chrono::seconds limit = std::chrono::seconds(60),
+             int* ended_by = nullptr);
 
 // The same, giving the wait status as waitpid reports it; none when killed at
 // the deadline.

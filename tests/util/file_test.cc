@@ -1,9 +1,16 @@
 #include "util/file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <regex>
+#include <set>
 
 #include "support/run.h"
 
@@ -40,6 +47,48 @@ TEST(CreateEmptyFile, EmptiesAnExistingFileAndRefusesADirectory) {
   auto on_dir = CreateEmptyFile(tmp.path());
   ASSERT_FALSE(on_dir);
   EXPECT_EQ(on_dir.error().text, "open " + tmp.path() + ": Is a directory");
+}
+
+TEST(CreateUniqueFile, EachCallANewEmptyFileOfItsOwn) {
+  test::TempDir tmp;
+  const std::string prefix = tmp.path() + "/.m.bin.";
+  const mode_t umask_was = umask(022);
+  std::set<std::string> made;
+  for (int i = 0; i < 20; ++i) {
+    auto path = CreateUniqueFile(prefix, ".part");
+    ASSERT_TRUE(path) << path.error().text;
+    ASSERT_EQ(path->size(), prefix.size() + 6 + 5) << *path;
+    EXPECT_TRUE(path->starts_with(prefix) && path->ends_with(".part")) << *path;
+    EXPECT_TRUE(std::all_of(path->begin() + prefix.size(), path->end() - 5, [](char c) { return std::isalnum(c); }))
+        << *path;
+    EXPECT_EQ(test::ReadFile(*path), "");
+    struct stat st;
+    ASSERT_EQ(stat(path->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "0666 less the umask";
+    made.insert(*path);
+  }
+  umask(umask_was);
+  EXPECT_EQ(made.size(), 20u);
+
+  auto in_missing = CreateUniqueFile(tmp.path() + "/gone/.m.bin.", ".part");
+  ASSERT_FALSE(in_missing);
+  const std::regex text("open .*/gone/\\.m\\.bin\\.[A-Za-z0-9]{6}\\.part: No such file or directory");
+  EXPECT_TRUE(std::regex_match(in_missing.error().text, text)) << in_missing.error().text;
+}
+
+TEST(DirectoryLock, HeldWhileItLives) {
+  test::TempDir tmp;
+  const int other = open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  {
+    DirectoryLock lock(tmp.path());
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "another holder gets in";
+    EXPECT_EQ(errno, EWOULDBLOCK);
+  }
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0) << "the lock was not given back";
+  close(other);
+  // A directory that cannot be opened holds nothing and fails nothing.
+  DirectoryLock none(tmp.path() + "/gone");
 }
 
 TEST(OutputFile, WritesAllAndNamesTheFailedOpen) {

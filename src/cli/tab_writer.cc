@@ -77,7 +77,9 @@ void TabWriter::Flush(const std::function<void(std::string_view)>& out) {
       piece += cell;
       if (tab == std::string_view::npos) return column;
       // The first line of a run takes the run's width.
-      if (column >= previous_columns) widths[column] = static_cast<std::size_t>(std::max(ended_[column][next_run[column]++], 0L));
+      if (column >= previous_columns) {
+        widths[column] = static_cast<std::size_t>(std::max(ended_[column][next_run[column]++], 0L));
+      }
       std::size_t width = utf8::CountCodePoints(cell);
       if (widths[column] > width) piece.append(widths[column] - width, pad_char_);
       start = tab + 1;

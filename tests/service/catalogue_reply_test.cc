@@ -225,10 +225,10 @@ TEST(ReadModelPage, TheEnvelopeAroundTheData) {
 // Models the quick route has handed over are taken back when the text turns
 // out to need the generic route, which then hands over its own.
 TEST(ReadModelPage, ASinkStartsAfreshWhenTheGenericRouteTakesOver) {
+  const std::string body =
+      Padded(R"({"data":{"models":[{"model_name":"a"},{"model_name":"b"}],"models":[{"model_name":"c"}]}})");
   Collect sink;
-  auto page =
-      ReadModelPage(Padded(R"({"data":{"models":[{"model_name":"a"},{"model_name":"b"}],"models":[{"model_name":"c"}]}})"),
-                    &sink);
+  auto page = ReadModelPage(body, &sink);
   ASSERT_TRUE(page) << page.error().text;
   EXPECT_EQ(sink.restarts, 1);
   ASSERT_EQ(sink.page.Models.size(), 1u);

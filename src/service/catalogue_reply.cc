@@ -130,16 +130,17 @@ class Reader {
   }
 
   // A text is copied from the body as it stands unless it holds an escape;
-  // without out it is only checked.
+  // without out it is only checked. The parser has checked that the closing
+  // quote is there.
   static bool Text(sj::value& value, std::string* out) {
-    std::string_view token = value.raw_json_token();
-    std::size_t close = token.find_last_of('"');
-    if (token.empty() || token.front() != '"' || close == 0 || close == std::string_view::npos) return false;
-    std::string_view text = token.substr(1, close - 1);
-    if (text.find('\\') == std::string_view::npos) {
+    const char* start = value.raw_json_token().data();
+    if (*start != '"') return false;
+    const char* end = ++start;
+    while (*end != '"' && *end != '\\') ++end;
+    if (*end == '"') {
       sj::raw_json_string raw;
       if (value.get_raw_json_string().get(raw)) return false;
-      if (out) out->assign(text);
+      if (out) out->assign(start, end);
       return true;
     }
     std::string_view unescaped;

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Compares `velk list` with a curl | jq | column pipeline on a generated
-# catalogue of MODELS models with BUILDS builds each, served from loopback
+# Compares `velk list` with a curl | jq | column pipeline, and with a bare
+# curl that only fetches the reply, on a generated catalogue of MODELS
+# models with BUILDS builds each, served from loopback
 # at the built-in model endpoint of a velk built by scripts/build.sh, with no
 # local management service, so that the built-in endpoint pair is used.
 #
 # Usage: bench/list_bench.sh [BUILD_DIR] [RUNS]   (MODELS, BUILDS from the environment)
+# BASELINE=path/to/another/velk times that binary too and checks that its
+# table is byte for byte the one this build prints.
 # Runs itself in a private network namespace so that the fixed ports are its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -64,17 +67,39 @@ else
   exit 1
 fi
 
-seconds() { /usr/bin/time -f %e -o "$work/t" "$@" >/dev/null 2>&1; cat "$work/t"; }
+# Wall seconds to the millisecond: the bare fetch takes a few tens of them.
+baseline=${BASELINE:-}
+if [[ -n "$baseline" ]]; then
+  "$baseline" list >"$work/baseline.txt"
+  if cmp -s "$work/velk.txt" "$work/baseline.txt"; then
+    echo "baseline: byte for byte the same table ($(wc -c <"$work/velk.txt") bytes)"
+  else
+    echo "baseline prints a different table:" >&2
+    cmp "$work/velk.txt" "$work/baseline.txt" >&2 || true
+    exit 1
+  fi
+fi
+
+seconds() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) 'BEGIN {printf "%.3f", ns / 1e9}'
+}
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 export -f pipeline
 export url
-velk_times=() pipe_times=()
+velk_times=() pipe_times=() curl_times=() base_times=()
 for _ in $(seq "$runs"); do
   velk_times+=("$(seconds "$velk" list)")
+  if [[ -n "$baseline" ]]; then base_times+=("$(seconds "$baseline" list)"); fi
   pipe_times+=("$(seconds bash -c pipeline)")
+  curl_times+=("$(seconds curl -s -o /dev/null "$url")")
 done
 velk_median=$(printf '%s\n' "${velk_times[@]}" | median)
 pipe_median=$(printf '%s\n' "${pipe_times[@]}" | median)
+curl_median=$(printf '%s\n' "${curl_times[@]}" | median)
 /usr/bin/time -v "$velk" list 2>"$work/v" >/dev/null
 rss_kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/v")
 
@@ -82,5 +107,19 @@ echo "catalogue: $models models x $builds builds, $size bytes of JSON, $(($(wc -
 echo "output: $layout"
 echo "velk list   runs: ${velk_times[*]}  median ${velk_median}s"
 echo "pipeline    runs: ${pipe_times[*]}  median ${pipe_median}s"
-awk -v a="$pipe_median" -v b="$velk_median" 'BEGIN {printf "speed-up: %.2fx (goal: at least 3x)\n", a / b}'
-awk -v r="$rss_kb" -v s="$size" 'BEGIN {printf "velk peak RSS: %.1f MB = %.2f x the reply (goal: at most 4x)\n", r / 1024, r * 1024 / s}'
+echo "bare curl   runs: ${curl_times[*]}  median ${curl_median}s"
+if [[ -n "$baseline" ]]; then
+  base_median=$(printf '%s\n' "${base_times[@]}" | median)
+  /usr/bin/time -v "$baseline" list 2>"$work/bv" >/dev/null
+  base_rss_kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/bv")
+  echo "baseline    runs: ${base_times[*]}  median ${base_median}s"
+  awk -v p="$pipe_median" -v c="$curl_median" -v b="$base_median" -v r="$base_rss_kb" -v s="$size" 'BEGIN {
+    printf "baseline / pipeline: %.3f, / bare curl: %.2f, peak RSS %.1f MiB = %.2f x the reply\n",
+      b / p, b / c, r / 1024, r * 1024 / s
+  }'
+fi
+awk -v p="$pipe_median" -v c="$curl_median" -v v="$velk_median" 'BEGIN {
+  printf "velk / pipeline: %.3f (goal: at most 0.15)\n", v / p
+  printf "velk / bare curl: %.2f (goal: at most 5)\n", v / c
+}'
+awk -v r="$rss_kb" -v s="$size" 'BEGIN {printf "velk peak RSS: %.1f MiB = %.2f x the reply (goal: at most 2.5x)\n", r / 1024, r * 1024 / s}'

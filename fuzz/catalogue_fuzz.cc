@@ -1,6 +1,9 @@
-// The catalogue reply: the streaming reader must give exactly what the
-// envelope followed by the generic decoder gives, the same page or the same
-// error text. Any difference aborts.
+// The catalogue reply: simdjson's route must give exactly what the envelope
+// followed by the generic decoder gives. Whenever the quick route alone
+// takes a text, the generic route must give the same page; the reader as a
+// whole (quick route, else the generic one) must give the same page or the
+// same error text, also when it hands the models to a sink. Any difference
+// aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,23 +43,49 @@ bool Same(const T& a, const T& b) {
   }
 }
 
+class Collect final : public velk::ModelSink {
+ public:
+  void Take(velk::ModelInfo model) override { models.push_back(std::move(model)); }
+  void Restart() override { models.clear(); }
+  std::vector<velk::ModelInfo> models;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view body(reinterpret_cast<const char*>(data), size);
-  const velk::Result<velk::ModelPage> fast = velk::ReadModelPage(body);
+  // Read in place, as a reply body is: the parser's spare bytes allocated.
+  std::string body;
+  body.reserve(size + velk::kCatalogueReplyPadding);
+  body.assign(reinterpret_cast<const char*>(data), size);
   velk::Result<velk::ModelPage> generic = [&]() -> velk::Result<velk::ModelPage> {
     auto response = velk::ReadEnvelope(body);
     if (!response) return velk::Fail(response.error());
     return velk::DecodeData<velk::ModelPage>(*response);
   }();
+
+  if (auto quick = velk::detail::ReadModelPageQuickly(body); quick && !(generic && Same(*quick, *generic))) {
+    std::fprintf(stderr, "the quick route takes a text the generic route reads otherwise: %s\n",
+                 generic ? "another page" : generic.error().text.c_str());
+    std::abort();
+  }
+
+  Collect sink;
+  velk::Result<velk::ModelPage> streamed = velk::ReadModelPage(body, &sink);
+  if (streamed) streamed->Models = std::move(sink.models);
+  if (streamed.has_value() != generic.has_value() ||
+      (streamed ? !Same(*streamed, *generic) : streamed.error().text != generic.error().text)) {
+    std::fprintf(stderr, "the reader with a sink and the generic decoder differ\n");
+    std::abort();
+  }
+
+  const velk::Result<velk::ModelPage> fast = velk::ReadModelPage(body);
   if (fast.has_value() != generic.has_value()) {
-    std::fprintf(stderr, "streaming reader %s, generic decoder %s\n", fast ? "succeeds" : fast.error().text.c_str(),
+    std::fprintf(stderr, "the reader %s, the generic decoder %s\n", fast ? "succeeds" : fast.error().text.c_str(),
                  generic ? "succeeds" : generic.error().text.c_str());
     std::abort();
   }
   if (fast ? !Same(*fast, *generic) : fast.error().text != generic.error().text) {
-    std::fprintf(stderr, "streaming reader and generic decoder differ: %s | %s\n",
+    std::fprintf(stderr, "the reader and the generic decoder differ: %s | %s\n",
                  fast ? "page" : fast.error().text.c_str(), generic ? "page" : generic.error().text.c_str());
     std::abort();
   }

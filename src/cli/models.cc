@@ -1,10 +1,68 @@
 // The list command: the catalogue as a table.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "cli/output.h"
 #include "cli/root.h"
 #include "cli/tab_writer.h"
 #include "service/trellane.h"
 
 namespace velk::root {
+
+namespace {
+
+// The rows of the table, taken as the models are read; the models
+// themselves are not kept. Until the table is laid out, a row is held as its
+// model's name and the text of its build (precision, chipset, backend),
+// which builds mostly share.
+class Rows final : public ModelSink {
+ public:
+  void Take(ModelInfo model) override {
+    if (model.PerformanceReferenceInfo.empty()) return;
+    auto name = static_cast<std::uint32_t>(names_.size());
+    names_.push_back(std::move(model.ModelName));
+    for (const PerformanceReferenceInfo& entry : model.PerformanceReferenceInfo) {
+      std::string build;
+      build.append(entry.PrecisionName).append("\t").append(entry.SocName).append("\t");
+      build.append(entry.BackendName).append("\n");
+      auto [known, added] = build_ids_.try_emplace(std::move(build), static_cast<std::uint32_t>(builds_.size()));
+      if (added) builds_.push_back(&known->first);
+      rows_.push_back({name, known->second});
+    }
+  }
+
+  void Restart() override { *this = Rows(); }
+
+  // The table, handed to out in large pieces.
+  void Print(const std::function<void(std::string_view)>& out) {
+    TabWriter table(0, 2, ' ');
+    table.Write("Model\tPrecision\tChipset\tBackend\n");
+    table.Write("-----\t---------\t-------\t-------\n");
+    for (const Row& row : rows_) {
+      table.Write(names_[row.name]);
+      table.Write("\t");
+      table.Write(*builds_[row.build]);
+    }
+    *this = Rows();
+    table.Flush(out);
+  }
+
+ private:
+  struct Row {
+    std::uint32_t name;
+    std::uint32_t build;
+  };
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, std::uint32_t> build_ids_;
+  std::vector<const std::string*> builds_;
+  std::vector<Row> rows_;
+};
+
+}  // namespace
 
 std::unique_ptr<cli::Command> NewListCommand() {
   auto c = std::make_unique<cli::Command>();
@@ -22,24 +80,13 @@ std::unique_ptr<cli::Command> NewListCommand() {
 }
 
 int RunList(const ListOptions& options) {
-  auto page = TrellaneService->ModelList(options.model_name);
+  Rows rows;
+  auto page = TrellaneService->ModelList(options.model_name, rows);
   if (!page) {
     cli::Write(stdout, page.error().text + "\n");
     return 1;
   }
-  TabWriter table(0, 2, ' ');
-  table.Write("Model\tPrecision\tChipset\tBackend\n");
-  table.Write("-----\t---------\t-------\t-------\n");
-  std::string row;
-  for (const ModelInfo& model : page->Models) {
-    for (const PerformanceReferenceInfo& entry : model.PerformanceReferenceInfo) {
-      row.clear();
-      row.append(model.ModelName).append("\t").append(entry.PrecisionName).append("\t");
-      row.append(entry.SocName).append("\t").append(entry.BackendName).append("\n");
-      table.Write(row);
-    }
-  }
-  cli::Write(stdout, table.Flush());
+  rows.Print([](std::string_view piece) { cli::WriteDirect(stdout, piece); });
   return 0;
 }
 

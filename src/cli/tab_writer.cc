@@ -11,85 +11,105 @@ TabWriter::TabWriter(int min_width, int padding, char pad_char)
     : min_width_(min_width), padding_(padding), pad_char_(pad_char) {}
 
 void TabWriter::Write(std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '\t':
-      case '\v':
-        EndCell();
-        break;
-      case '\n':
-      case '\f':
-        EndLine(c == '\f');
-        break;
-      default:
-        cell_ += c;
+  auto special = [](char c) { return c == '\t' || c == '\v' || c == '\n' || c == '\f'; };
+  if (held_.empty()) held_.emplace_back().reserve(kBlockBytes);
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i;
+    while (end < text.size() && !special(text[end])) ++end;
+    held_.back().append(text, i, end - i);
+    if (end == text.size()) break;
+    char c = text[end];
+    if (c == '\t' || c == '\v') {
+      EndCell();
+    } else {
+      EndLine(c);
     }
+    i = end + 1;
   }
 }
 
 void TabWriter::EndCell() {
-  std::size_t width = utf8::CountCodePoints(cell_);
-  pending_.push_back(Cell{std::move(cell_), width, 0});
-  cell_.clear();
+  std::string& block = held_.back();
+  long width = static_cast<long>(utf8::CountCodePoints(std::string_view(block).substr(cell_start_))) + padding_;
+  std::size_t column = line_columns_++;
+  if (open_.size() <= column) {
+    open_.resize(column + 1);
+    ended_.resize(column + 1);
+  }
+  std::optional<long>& run = open_[column];
+  run = std::max(run.value_or(min_width_), width);
+  block += '\t';
+  cell_start_ = block.size();
 }
 
-void TabWriter::EndLine(bool form_feed) {
-  EndCell();
-  bool no_tab = pending_.size() == 1;
-  lines_.push_back(Line{std::move(pending_), true});
-  pending_.clear();
-  // A line without tabs belongs to no column, so every column run ends at it
-  // anyway; laying out here keeps the held text small.
-  if (form_feed || no_tab) LayOut();
+void TabWriter::EndLine(char end) {
+  // The columns this line lacks end their runs here; a form feed ends all.
+  CloseRuns(end == '\f' ? 0 : line_columns_);
+  held_.back() += end;
+  line_columns_ = 0;
+  cell_start_ = held_.back().size();
+  if (cell_start_ >= kBlockBytes) {
+    held_.emplace_back().reserve(kBlockBytes);
+    cell_start_ = 0;
+  }
 }
 
-void TabWriter::LayOut() {
-  // Column c's runs are the maximal runs of consecutive lines with a cell in
-  // column c. Such lines also have a cell in every column left of c, so each
-  // run nests in one run of the column before; walking the shrinking list of
-  // lines that still have a column cell keeps the work linear in the cells.
-  auto columns = [&](std::size_t i) { return lines_[i].cells.size() - 1; };
-  std::vector<std::size_t> active;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (columns(i) > 0) active.push_back(i);
+void TabWriter::CloseRuns(std::size_t from) {
+  for (std::size_t c = from; c < open_.size(); ++c) {
+    if (open_[c]) ended_[c].push_back(*std::exchange(open_[c], std::nullopt));
   }
-  for (std::size_t c = 0; !active.empty(); ++c) {
-    for (std::size_t run = 0; run < active.size();) {
-      std::size_t end = run + 1;
-      while (end < active.size() && active[end] == active[end - 1] + 1) ++end;
-      long width = min_width_;
-      for (std::size_t k = run; k < end; ++k) {
-        width = std::max(width, static_cast<long>(lines_[active[k]].cells[c].width) + padding_);
-      }
-      for (std::size_t k = run; k < end; ++k) {
-        lines_[active[k]].cells[c].column_width = static_cast<std::size_t>(std::max(width, 0L));
-      }
-      run = end;
-    }
-    std::erase_if(active, [&](std::size_t i) { return columns(i) <= c + 1; });
-  }
+}
 
-  for (const Line& line : lines_) {
-    for (std::size_t c = 0; c < line.cells.size(); ++c) {
-      const Cell& cell = line.cells[c];
-      laid_out_ += cell.text;
-      if (c + 1 < line.cells.size() && cell.column_width > cell.width) {
-        laid_out_.append(cell.column_width - cell.width, pad_char_);
+void TabWriter::Flush(const std::function<void(std::string_view)>& out) {
+  CloseRuns(0);
+  std::string piece;
+  piece.reserve(held_.size() > 1 ? kPieceBytes + kBlockBytes : kBlockBytes);
+  std::vector<std::size_t> next_run(ended_.size(), 0);
+  std::vector<std::size_t> widths(ended_.size(), 0);
+  std::size_t previous_columns = 0;  // of the line before; 0 after a form feed
+
+  // Lays out one line, its end excluded, and gives its number of column cells.
+  auto lay_out = [&](std::string_view line) {
+    std::size_t column = 0;
+    for (std::size_t start = 0;; ++column) {
+      std::size_t tab = line.find('\t', start);
+      std::string_view cell = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+      piece += cell;
+      if (tab == std::string_view::npos) return column;
+      // The first line of a run takes the run's width.
+      if (column >= previous_columns) {
+        widths[column] = static_cast<std::size_t>(std::max(ended_[column][next_run[column]++], 0L));
+      }
+      std::size_t width = utf8::CountCodePoints(cell);
+      if (widths[column] > width) piece.append(widths[column] - width, pad_char_);
+      start = tab + 1;
+    }
+  };
+
+  // Blocks hold whole lines; what follows the last line end is an
+  // unfinished last line, laid out without a line feed.
+  for (std::string_view block : held_) {
+    for (std::size_t start = 0; start < block.size();) {
+      std::size_t end = block.find_first_of("\n\f", start);
+      std::size_t columns = lay_out(block.substr(start, end == std::string_view::npos ? end : end - start));
+      if (end == std::string_view::npos) break;
+      piece += '\n';
+      previous_columns = block[end] == '\f' ? 0 : columns;
+      start = end + 1;
+      if (piece.size() >= kPieceBytes) {
+        out(piece);
+        piece.clear();
       }
     }
-    if (line.ended) laid_out_ += '\n';
   }
-  lines_.clear();
+  if (!piece.empty()) out(piece);
+  *this = TabWriter(min_width_, padding_, pad_char_);
 }
 
 std::string TabWriter::Flush() {
-  if (!pending_.empty() || !cell_.empty()) {
-    EndCell();
-    lines_.push_back(Line{std::move(pending_), false});
-    pending_.clear();
-  }
-  LayOut();
-  return std::exchange(laid_out_, std::string());
+  std::string all;
+  Flush([&](std::string_view piece) { all += piece; });
+  return all;
 }
 
 }  // namespace velk

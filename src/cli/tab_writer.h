@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,32 +27,36 @@ class TabWriter {
   void Write(std::string_view text);
 
   // Lays out everything written so far, including an unfinished last line
-  // (written without a line feed), and returns it. The writer is then empty.
+  // (written without a line feed), and hands it to out in pieces of about
+  // kPieceBytes, the last one shorter. The writer is then empty.
+  void Flush(const std::function<void(std::string_view)>& out);
+
+  // The same, as one text.
   std::string Flush();
 
- private:
-  struct Cell {
-    std::string text;
-    std::size_t width = 0;         // code points of text
-    std::size_t column_width = 0;  // set by the layout; unused for the last cell
-  };
-  struct Line {
-    std::vector<Cell> cells;  // never empty; the last one belongs to no column
-    bool ended = true;        // false only for an unfinished last line
-  };
+  static constexpr std::size_t kPieceBytes = 256 * 1024;
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
 
+ private:
   void EndCell();
-  void EndLine(bool form_feed);
-  // Lays out the held lines into laid_out_ and forgets them.
-  void LayOut();
+  void EndLine(char end);
+  // Ends the open runs of the columns from `from` on.
+  void CloseRuns(std::size_t from);
 
   int min_width_;
   int padding_;
   char pad_char_;
-  std::string cell_;           // the cell being written
-  std::vector<Cell> pending_;  // the ended cells of the line being written
-  std::vector<Line> lines_;    // ended lines not yet laid out
-  std::string laid_out_;       // output waiting for Flush
+  // The text held until the flush, as written but for the separators: a tab
+  // after each column cell, a line feed or form feed after each line. It is
+  // kept in blocks of whole lines, so that growing never copies it all.
+  std::vector<std::string> held_;
+  std::size_t cell_start_ = 0;    // where the cell being written starts in held_.back()
+  std::size_t line_columns_ = 0;  // column cells ended in the line being written
+  // Per column: the width of its run still open, and those of its runs
+  // already ended, in order. Widths are known as the lines come, so that
+  // only the text itself is held.
+  std::vector<std::optional<long>> open_;
+  std::vector<std::vector<long>> ended_;
 };
 
 }  // namespace velk

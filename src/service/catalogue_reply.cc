@@ -1,147 +1,343 @@
 #include "service/catalogue_reply.h"
 
-#include <deque>
-#include <memory>
+#include <simdjson.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "util/envelope.h"
+#include "util/str.h"
 
-// The generic route parses the whole body into one value and decodes "data"
-// from it; for the catalogue that value is several times the body's size.
-// Here the body is parsed into the same value except that each element of
-// a models list inside a data object is decoded into a ModelInfo as soon as
-// it is complete, and stands in the value as {"id": slot}, the slot of the
-// decoded model in a side table. The usual envelope and data decoding then
-// run on that small value, so key matching, duplicate keys, the order of
-// fields and every error stay those of the generic route; the models read
-// back from the stand-ins are swapped for the decoded ones at the end. An
-// element that fails to decode stays as it was, and the elements after it,
-// which the generic route never reaches, stand as null.
+// The generic route parses the whole body into one value, writes "data" back
+// and decodes it again; for the catalogue that value is several times the
+// body's size. Here simdjson walks the body once and the records are filled
+// as it goes, by the same field tables and reading rules. Whatever would
+// make the two routes part is left to the generic route, which then gives
+// the page or words the error: any failure, a field met twice in one object
+// (which of them wins depends on the order the generic route sorts keys
+// into), and every text simdjson refuses but the rules accept (invalid
+// UTF-8, lone surrogates, a byte-order mark) or that nests deeper than the
+// walk below goes.
 
 namespace velk {
 namespace {
 
-using json::Value;
+namespace sj = simdjson::ondemand;
 
-class Builder final : public nlohmann::json_sax<Value> {
- public:
-  Value root;
-  std::deque<ModelInfo> decoded;  // the side table; a deque never moves what it holds
+static_assert(kCatalogueReplyPadding >= simdjson::SIMDJSON_PADDING);
 
-  bool null() override { return Place(Value(nullptr)); }
-  bool boolean(bool v) override { return Place(Value(v)); }
-  bool number_integer(number_integer_t v) override { return Place(Value(v)); }
-  bool number_unsigned(number_unsigned_t v) override { return Place(Value(v)); }
-  bool number_float(number_float_t v, const string_t&) override { return Place(Value(v)); }
-  bool string(string_t& v) override { return Place(Value(std::move(v))); }
-  bool binary(binary_t& v) override { return Place(Value(std::move(v))); }
+template <json::Record R>
+constexpr auto kKeys =
+    std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key...}; }, R::kFields);
 
-  bool start_object(std::size_t) override { return Open(Value::value_t::object); }
-  bool start_array(std::size_t) override { return Open(Value::value_t::array); }
-  bool end_object() override { return Close(); }
-  bool end_array() override { return Close(); }
-
-  bool key(string_t& k) override {
-    Frame& top = frames_.back();
-    // Like the parser's own tree: a repeated key reuses its first place.
-    slot_ = &(*top.value)[k];
-    key_matches_ = (top.kind == Kind::kEnvelope && json::detail::KeyEquals(k, "data", true)) ||
-                   (top.kind == Kind::kData && json::detail::KeyEquals(k, "models", true));
-    return true;
+// The field a key stands for: an exact match first, else one that ignores
+// ASCII case; -1 for none. Replies list the fields in their usual order, so
+// the search for an exact match starts after the previous field.
+template <std::size_t N>
+int MatchKey(const std::array<std::string_view, N>& keys, std::string_view key, std::size_t& next) {
+  for (std::size_t k = 0; k < N; ++k) {
+    std::size_t i = (next + k) % N;
+    if (keys[i] == key) {
+      next = i + 1;
+      return static_cast<int>(i);
+    }
   }
+  for (std::size_t i = 0; i < N; ++i) {
+    if (EqualsIgnoringAsciiCase(keys[i], key)) return static_cast<int>(i);
+  }
+  return -1;
+}
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+// Each reader consumes one value and returns false when the text is to go
+// the generic way.
+class Reader {
+ public:
+  explicit Reader(ModelSink* sink) : sink_(sink) {}
+
+  bool Envelope(sj::document& document, ModelPage& page) {
+    sj::json_type type;
+    if (document.type().get(type)) return false;
+    if (type == sj::json_type::null) {
+      bool null = false;
+      return !document.is_null().get(null) && null && AtEnd(document);
+    }
+    sj::object envelope;
+    if (document.get_object().get(envelope)) return false;
+    // The envelope's own fields, then "data", which matches in any case.
+    static constexpr std::array<std::string_view, 4> kEnvelopeKeys{"code", "msg", "message", "data"};
+    std::size_t next = 0;
+    std::uint32_t seen = 0;
+    for (auto member : envelope) {
+      sj::field field;
+      std::string_view key;
+      if (std::move(member).get(field) || !Key(field, key)) return false;
+      int index = MatchKey(kEnvelopeKeys, key, next);
+      sj::value value = field.value();
+      if (index < 0) {
+        if (!Skip(value)) return false;
+        continue;
+      }
+      if (seen & (1u << index)) return false;
+      seen |= 1u << index;
+      bool ok = false;
+      switch (index) {
+        case 0: {
+          // Straight from the body: an integer as written, no fraction or exponent.
+          std::int64_t code = 0;
+          ok = IsNull(value) || !value.get_int64().get(code);
+          break;
+        }
+        case 1:
+        case 2: {
+          ok = IsNull(value) || Text(value, nullptr);
+          break;
+        }
+        default: ok = Read(value, page);
+      }
+      if (!ok) return false;
+    }
+    return AtEnd(document);
+  }
 
  private:
-  enum class Kind { kOther, kEnvelope, kData, kModels };
-  struct Frame {
-    Value* value;
-    Kind kind;
-    bool failed = false;  // a models list: an element did not decode
-  };
+  // Nothing but white space after the value.
+  static bool AtEnd(sj::document& document) { return document.current_location().error() == simdjson::OUT_OF_BOUNDS; }
 
-  Value* Put(Value v) {
-    if (frames_.empty()) {
-      root = std::move(v);
-      return &root;
-    }
-    Value& top = *frames_.back().value;
-    if (top.is_array()) {
-      top.push_back(std::move(v));
-      return &top.back();
-    }
-    *slot_ = std::move(v);
-    return slot_;
+  // Consumes a null; false, with nothing consumed, for any other value.
+  static bool IsNull(sj::value& value) {
+    sj::json_type type;
+    bool null = false;
+    return !value.type().get(type) && type == sj::json_type::null && !value.is_null().get(null) && null;
   }
 
-  bool Place(Value v) {
-    Put(std::move(v));
-    ElementDone();
+  // A key as written when it holds no escape; the parser has checked that
+  // its closing quote is there and its bytes are valid.
+  static bool Key(sj::field& field, std::string_view& key) {
+    const char* start = field.key().raw();
+    const char* end = start;
+    while (*end != '"' && *end != '\\') ++end;
+    if (*end == '"') {
+      key = std::string_view(start, static_cast<std::size_t>(end - start));
+      return true;
+    }
+    return !field.unescaped_key().get(key);
+  }
+
+  // A text is copied from the body as it stands unless it holds an escape;
+  // without out it is only checked. The parser has checked that the closing
+  // quote is there.
+  static bool Text(sj::value& value, std::string* out) {
+    const char* start = value.raw_json_token().data();
+    if (*start != '"') return false;
+    const char* end = ++start;
+    while (*end != '"' && *end != '\\') ++end;
+    if (*end == '"') {
+      sj::raw_json_string raw;
+      if (value.get_raw_json_string().get(raw)) return false;
+      if (out) out->assign(start, end);
+      return true;
+    }
+    std::string_view unescaped;
+    if (value.get_string().get(unescaped)) return false;
+    if (out) out->assign(unescaped);
     return true;
   }
 
-  bool Open(Value::value_t type) {
-    Kind parent = frames_.empty() ? Kind::kOther : frames_.back().kind;
-    bool in_object = !frames_.empty() && frames_.back().value->is_object();
-    Kind kind = Kind::kOther;
-    if (frames_.empty() && type == Value::value_t::object) {
-      kind = Kind::kEnvelope;
-    } else if (in_object && key_matches_ && parent == Kind::kEnvelope && type == Value::value_t::object) {
-      kind = Kind::kData;
-    } else if (in_object && key_matches_ && parent == Kind::kData && type == Value::value_t::array) {
-      kind = Kind::kModels;
+  // Any value, read only to make sure it is one the rules accept.
+  bool Skip(sj::value& value) {
+    sj::json_type type;
+    if (value.type().get(type)) return false;
+    // Deep nesting is left to the generic route, whose parser keeps no stack of calls.
+    if (depth_ >= kMaxDepth) return false;
+    ++depth_;
+    bool ok = SkipValue(value, type);
+    --depth_;
+    return ok;
+  }
+
+  bool SkipValue(sj::value& value, sj::json_type type) {
+    switch (type) {
+      case sj::json_type::object: {
+        sj::object object;
+        if (value.get_object().get(object)) return false;
+        for (auto member : object) {
+          sj::field field;
+          std::string_view key;
+          if (std::move(member).get(field) || !Key(field, key)) return false;
+          sj::value inner = field.value();
+          if (!Skip(inner)) return false;
+        }
+        return true;
+      }
+      case sj::json_type::array: {
+        sj::array array;
+        if (value.get_array().get(array)) return false;
+        for (auto element : array) {
+          sj::value inner;
+          if (std::move(element).get(inner) || !Skip(inner)) return false;
+        }
+        return true;
+      }
+      case sj::json_type::string: return Text(value, nullptr);
+      case sj::json_type::number: {
+        double number = 0;
+        return !value.get_double().get(number);
+      }
+      case sj::json_type::boolean: {
+        bool truth = false;
+        return !value.get_bool().get(truth);
+      }
+      case sj::json_type::null: return IsNull(value);
     }
-    frames_.push_back({Put(Value(type)), kind});
+    return false;
+  }
+
+  // A value of "data", read as the generic route reads it back: null leaves
+  // the field as it is, numbers pass through a double.
+  template <class T>
+  bool Read(sj::value& value, T& out) {
+    if (IsNull(value)) return true;
+    if constexpr (std::is_same_v<T, std::string>) {
+      return Text(value, &out);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return !value.get_bool().get(out);
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+      double number = 0;
+      if (value.get_double().get(number)) return false;
+      if (number != std::trunc(number) || number < -0x1p63 || number >= 0x1p63) return false;
+      out = static_cast<std::int64_t>(number);
+      return true;
+    } else if constexpr (json::detail::IsOptional<T>::value) {
+      typename T::value_type inner{};
+      if (!Read(value, inner)) return false;
+      out = std::move(inner);
+      return true;
+    } else if constexpr (json::detail::IsVector<T>::value) {
+      return List(value, out);
+    } else {
+      static_assert(json::Record<T>, "unsupported field type");
+      return Record(value, out);
+    }
+  }
+
+  template <class T>
+  bool List(sj::value& value, std::vector<T>& out) {
+    sj::array array;
+    if (value.get_array().get(array)) return false;
+    if constexpr (std::is_same_v<T, ModelInfo>) {
+      // The page's own list: each model goes to the sink once read, or
+      // stays in the list, which grows in place and never touches the tail
+      // it reserves.
+      for (auto element : array) {
+        sj::value item;
+        ModelInfo model{};
+        if (std::move(element).get(item) || !Read(item, model)) return false;
+        if (sink_) {
+          sink_->Take(std::move(model));
+        } else {
+          out.push_back(std::move(model));
+        }
+      }
+      return true;
+    } else {
+      // The short lists inside a model are gathered in a list kept for the
+      // purpose and stored at their exact size.
+      std::vector<T>& items = std::get<std::vector<T>>(scratch_);
+      items.clear();
+      for (auto element : array) {
+        sj::value item;
+        T decoded{};
+        if (std::move(element).get(item) || !Read(item, decoded)) return false;
+        items.push_back(std::move(decoded));
+      }
+      out.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+      return true;
+    }
+  }
+
+  template <json::Record R>
+  bool Record(sj::value& value, R& out) {
+    sj::object object;
+    if (value.get_object().get(object)) return false;
+    std::size_t next = 0;
+    std::uint32_t seen = 0;
+    static_assert(kKeys<R>.size() <= 32);
+    for (auto member : object) {
+      sj::field field;
+      std::string_view key;
+      if (std::move(member).get(field) || !Key(field, key)) return false;
+      int index = MatchKey(kKeys<R>, key, next);
+      sj::value inner = field.value();
+      if (index < 0) {
+        if (!Skip(inner)) return false;
+        continue;
+      }
+      if (seen & (1u << index)) return false;
+      seen |= 1u << index;
+      if (!Field(static_cast<std::size_t>(index), inner, out, std::make_index_sequence<kKeys<R>.size()>{})) {
+        return false;
+      }
+    }
     return true;
   }
 
-  bool Close() {
-    frames_.pop_back();
-    ElementDone();
-    return true;
+  template <json::Record R, std::size_t... I>
+  bool Field(std::size_t index, sj::value& value, R& out, std::index_sequence<I...>) {
+    bool ok = false;
+    auto try_field = [&](auto i) {
+      if (index != i) return false;
+      ok = Read(value, out.*(std::get<i>(R::kFields).member));
+      return true;
+    };
+    static_cast<void>((try_field(std::integral_constant<std::size_t, I>{}) || ...));
+    return ok;
   }
 
-  // A value has just been completed; when it is an element of a models
-  // list, decode it now and leave its stand-in.
-  void ElementDone() {
-    if (frames_.empty() || frames_.back().kind != Kind::kModels) return;
-    Frame& list = frames_.back();
-    Value& element = list.value->back();
-    if (list.failed) {
-      element = nullptr;
-      return;
-    }
-    ModelInfo model{};
-    if (!json::detail::DecodeValue(element, model, json::Source::kGeneric, kModelsKey)) {
-      list.failed = true;
-      return;
-    }
-    element = Value::object({{"id", decoded.size()}});
-    decoded.push_back(std::move(model));
-  }
+  static constexpr int kMaxDepth = 256;
 
-  static constexpr std::string_view kModelsKey = std::get<2>(ModelPage::kFields).key;
-
-  std::vector<Frame> frames_;
-  Value* slot_ = nullptr;
-  bool key_matches_ = false;
+  ModelSink* sink_;
+  std::tuple<std::vector<ModelDomain>, std::vector<PerformanceReferenceInfo>> scratch_;
+  int depth_ = 0;
 };
 
 }  // namespace
 
-Result<ModelPage> ReadModelPage(std::string_view body) {
-  std::unique_ptr<Builder> builder;
-  auto fresh = [&]() -> nlohmann::json_sax<json::Value>& {
-    builder = std::make_unique<Builder>();
-    return *builder;
-  };
-  if (auto parsed = json::ParseEvents(body, fresh); !parsed) return Fail(parsed.error());
-  auto envelope = ReadParsedEnvelope(std::move(builder->root));
+namespace detail {
+
+std::optional<ModelPage> ReadModelPageQuickly(const std::string& body, ModelSink* sink) {
+  simdjson::padded_string copy;
+  simdjson::padded_string_view text(body.data(), body.size(), body.capacity());
+  if (body.capacity() - body.size() < simdjson::SIMDJSON_PADDING) {
+    copy = simdjson::padded_string(body);
+    text = copy;
+  }
+  sj::parser parser;
+  sj::document document;
+  if (parser.iterate(text).get(document)) return std::nullopt;
+  ModelPage page;
+  if (!Reader(sink).Envelope(document, page)) return std::nullopt;
+  return page;
+}
+
+}  // namespace detail
+
+Result<ModelPage> ReadModelPage(const std::string& body, ModelSink* sink) {
+  if (auto page = detail::ReadModelPageQuickly(body, sink)) return std::move(*page);
+  if (sink) sink->Restart();
+  auto envelope = ReadEnvelope(body);
   if (!envelope) return Fail(envelope.error());
   auto page = DecodeData<ModelPage>(*envelope);
   if (!page) return Fail(page.error());
-  for (ModelInfo& model : page->Models) model = std::move(builder->decoded.at(static_cast<std::size_t>(model.Id)));
+  if (sink) {
+    for (ModelInfo& model : page->Models) sink->Take(std::move(model));
+    page->Models.clear();
+  }
   return page;
 }
 

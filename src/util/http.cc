@@ -1,7 +1,9 @@
 #include "util/http.h"
 
 #include <arpa/inet.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@ constexpr std::chrono::seconds kHandshakeTimeout{10};
 // pieces of at most 16 KiB, each written on its own.
 constexpr long kReceiveBufferBytes = 512 * 1024;
 constexpr std::int64_t kMaxReserveBytes = 256 << 20;
+constexpr std::size_t kHugePagesFromBytes = 8 << 20;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -116,9 +119,21 @@ bool SameHostOrSubdomain(const std::string& to, const std::string& from) {
          EqualsIgnoringAsciiCase(std::string_view(to).substr(to.size() - from.size()), from);
 }
 
+// Fresh memory faulted in a small page at a time costs more than filling
+// it, so the buffer of a large body asks for huge pages; a mere hint.
+void AdviseHugePages(std::string& body) {
+  if (body.capacity() < kHugePagesFromBytes) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(body.data());
+  const std::uintptr_t first = start / page * page;
+  const std::uintptr_t last = (start + body.capacity()) / page * page;
+  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 // One request and its reply head, as curl reports them while it runs.
 struct Exchange {
   BodyPolicy policy = BodyPolicy::kIfOk;
+  std::size_t padding = 0;
   BodySink* sink = nullptr;
   long status = 0;
   std::optional<std::int64_t> content_length;
@@ -168,7 +183,9 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     } else if (x.content_length && !x.compressed) {
       // A stated length saves growing (and copying) a large body step by step;
       // a length beyond reason is not trusted that far.
-      x.body.reserve(static_cast<std::size_t>(std::min<std::int64_t>(*x.content_length, kMaxReserveBytes)));
+      x.body.reserve(static_cast<std::size_t>(std::min<std::int64_t>(*x.content_length, kMaxReserveBytes)) +
+                     x.padding);
+      AdviseHugePages(x.body);
     }
     return total;
   }
@@ -379,6 +396,7 @@ Result<Reply> Send(const Request& request, BodySink* sink) {
 
     Exchange x;
     x.policy = request.body_policy;
+    x.padding = request.body_padding;
     x.sink = sink;
     std::string cause;
     bool failed = Perform(*target, method, body, headers, time_left, x, cause) != 0;
@@ -404,6 +422,10 @@ Result<Reply> Send(const Request& request, BodySink* sink) {
     reply.head.status = x.status;
     if (!x.compressed) reply.head.content_length = x.content_length;
     reply.body = std::move(x.body);
+    // Without a stated length the body grew step by step.
+    if (reply.body.capacity() - reply.body.size() < request.body_padding) {
+      reply.body.reserve(reply.body.size() + request.body_padding);
+    }
     if (x.sink_error) {
       reply.body_error = x.sink_error;
     } else if (failed) {

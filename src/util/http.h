@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,6 +33,9 @@ struct Request {
   std::optional<std::string> body;  // sent with its length
   std::chrono::milliseconds timeout{0};  // overall, body included; 0 for none
   BodyPolicy body_policy = BodyPolicy::kIfOk;
+  // Bytes kept allocated past the end of Reply::body, for a parser that
+  // reads ahead; reserved with the stated length, so the body is not moved.
+  std::size_t body_padding = 0;
 };
 
 struct ReplyHead {

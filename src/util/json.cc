@@ -1,13 +1,9 @@
 #include "util/json.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 
-#include "util/json_fast_reader.h"
 #include "util/str.h"
 #include "util/utf8.h"
 
@@ -31,27 +27,6 @@ long EscapedUnit(std::string_view text, std::size_t i) {
 bool IsHighSurrogate(long u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(long u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-// Skips, eight at a time, bytes that need no closer look: ASCII other than
-// the backslash. The quotes among them flip in_string. Returns where a
-// closer look is needed.
-std::size_t SkipPlain(std::string_view text, std::size_t i, bool& in_string) {
-  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  // The high bit of each byte of w that equals b, exactly.
-  auto equal_bytes = [](std::uint64_t w, unsigned char b) {
-    std::uint64_t x = w ^ (kOnes * b);
-    return ~(((x & kLows) + kLows) | x) & kHighs;
-  };
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
-    if ((w & kHighs) | equal_bytes(w, '\\')) break;
-    if (std::popcount(equal_bytes(w, '"')) % 2 == 1) in_string = !in_string;
-  }
-  return i;
-}
-
 // Replaces invalid UTF-8 and lone surrogate escapes with U+FFFD, so that
 // such texts read as the replacement character instead of failing. Returns
 // false (and leaves out untouched) when the text needs no change.
@@ -69,8 +44,6 @@ bool Sanitize(std::string_view text, std::string& out) {
     copied = to;
   };
   for (std::size_t i = 0; i < text.size();) {
-    i = SkipPlain(text, i, in_string);
-    if (i >= text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       utf8::Decoded seq = utf8::Decode(text, i);
@@ -123,32 +96,6 @@ Error ParseFailure(const nlohmann::json::exception& e) {
   return Error{"invalid JSON: " + what};
 }
 
-// Passes every event on and keeps the parser's own failure.
-class Forward final : public nlohmann::json_sax<Value> {
- public:
-  explicit Forward(nlohmann::json_sax<Value>& inner) : inner_(inner) {}
-  bool null() override { return inner_.null(); }
-  bool boolean(bool v) override { return inner_.boolean(v); }
-  bool number_integer(number_integer_t v) override { return inner_.number_integer(v); }
-  bool number_unsigned(number_unsigned_t v) override { return inner_.number_unsigned(v); }
-  bool number_float(number_float_t v, const string_t& s) override { return inner_.number_float(v, s); }
-  bool string(string_t& v) override { return inner_.string(v); }
-  bool binary(binary_t& v) override { return inner_.binary(v); }
-  bool start_object(std::size_t n) override { return inner_.start_object(n); }
-  bool key(string_t& v) override { return inner_.key(v); }
-  bool end_object() override { return inner_.end_object(); }
-  bool start_array(std::size_t n) override { return inner_.start_array(n); }
-  bool end_array() override { return inner_.end_array(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-    error = ParseFailure(e);
-    return false;
-  }
-  std::optional<Error> error;
-
- private:
-  nlohmann::json_sax<Value>& inner_;
-};
-
 }  // namespace
 
 Result<Value> Parse(std::string_view text) {
@@ -159,19 +106,6 @@ Result<Value> Parse(std::string_view text) {
   } catch (const nlohmann::json::exception& e) {
     return Fail(ParseFailure(e));
   }
-}
-
-Status ParseEvents(std::string_view text, const std::function<nlohmann::json_sax<Value>&()>& fresh) {
-  std::string sanitized;
-  if (Sanitize(text, sanitized)) text = sanitized;
-  if (detail::ReadFast(text, fresh())) return {};
-  Forward forward(fresh());
-  try {
-    if (Value::sax_parse(text, &forward)) return {};
-  } catch (const nlohmann::json::exception& e) {
-    return Fail(ParseFailure(e));
-  }
-  return Fail(forward.error.value_or(Error{"invalid JSON"}));
 }
 
 void AppendQuoted(std::string& out, std::string_view text) {

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,13 +41,6 @@ concept Record = requires { T::kFields; };
 // Parses text holding exactly one JSON value. Invalid UTF-8 and lone
 // surrogate escapes inside texts read as U+FFFD.
 Result<Value> Parse(std::string_view text);
-
-// Reads text by the same rules as Parse but hands each value to a handler
-// as it is read instead of building one value; fails with the error Parse
-// gives. fresh() makes the handler; it is called a second time, the first
-// handler then being thrown away half-fed, when the text turns out to need
-// the library's own, slower reading (a fault in it, for one).
-Status ParseEvents(std::string_view text, const std::function<nlohmann::json_sax<Value>&()>& fresh);
 
 // Appends text as a JSON string literal.
 void AppendQuoted(std::string& out, std::string_view text);

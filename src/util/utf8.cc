@@ -37,7 +37,13 @@ char32_t Next(std::string_view text, std::size_t& pos) {
 
 std::size_t CountCodePoints(std::string_view text) {
   std::size_t count = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++count) Next(text, pos);
+  for (std::size_t pos = 0; pos < text.size(); ++count) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;  // ASCII, the common case, without the full decoding
+    } else {
+      Next(text, pos);
+    }
+  }
   return count;
 }
 

@@ -172,5 +172,38 @@ TEST(ListE2eTest, TheNameIsSentAsOneEscapedParameter) {
   EXPECT_EQ(models.Requests()[0].query, "index=1&limit=10000&model_name=a%26limit%3D1%20b");
 }
 
+// Replies that only the generic reading takes print the table it reads:
+// rows already taken from a models list that a later one replaces are
+// dropped, and an invalid byte reads as U+FFFD, one character wide.
+TEST(ListE2eTest, RepliesLeftToTheGenericReadingPrintItsTable) {
+  const std::string first = Model("first", {{"FP16", "c1", "b1"}, {"INT8", "c2", "b2"}});
+  const std::string second = Model("second", {{"W8A16", "chip", "bk"}});
+  struct Case {
+    std::string body;
+    std::string out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"{\"code\":200,\"data\":{\"models\":[" + first + "],\"models\":[" + second + "]}}",
+            "Model   Precision  Chipset  Backend\n"
+            "-----   ---------  -------  -------\n"
+            "second  W8A16      chip     bk\n"},
+           {"{\"code\":200,\"data\":{\"models\":[" + Model("caf\xff", {{"p", "s", "b"}}) + "]}}",
+            "Model  Precision  Chipset  Backend\n"
+            "-----  ---------  -------  -------\n"
+            "caf\xEF\xBF\xBD   p          s        b\n"},
+           {"\xEF\xBB\xBF{\"code\":200,\"data\":{\"models\":[" + second + "]}}",
+            "Model   Precision  Chipset  Backend\n"
+            "-----   ---------  -------  -------\n"
+            "second  W8A16      chip     bk\n"},
+       }) {
+    Peer models(test::kModelPort);
+    models.On("GET", kModelListPath, Reply::Json(c.body));
+    auto got = RunVelk({"list"});
+    EXPECT_EQ(got.out, c.out) << c.body;
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 0);
+  }
+}
+
 }  // namespace
 }  // namespace velk

@@ -43,6 +43,36 @@ std::string Streamed(const std::string& body) {
   return page ? Dump(*page) : "error: " + page.error().text;
 }
 
+// Keeps what it is handed, and how often it was told to start afresh.
+class Collect final : public ModelSink {
+ public:
+  void Take(ModelInfo model) override { page.Models.push_back(std::move(model)); }
+  void Restart() override {
+    page.Models.clear();
+    ++restarts;
+  }
+  ModelPage page;
+  int restarts = 0;
+};
+
+// The same through a sink: the page comes back without its models.
+std::string ThroughASink(const std::string& body) {
+  Collect sink;
+  auto page = ReadModelPage(body, &sink);
+  if (!page) return "error: " + page.error().text;
+  EXPECT_TRUE(page->Models.empty());
+  page->Models = std::move(sink.page.Models);
+  return Dump(*page);
+}
+
+// A body whose buffer has the parser's spare bytes, so it is read in place.
+std::string Padded(const std::string& text) {
+  std::string body;
+  body.reserve(text.size() + kCatalogueReplyPadding);
+  body = text;
+  return body;
+}
+
 const std::string kModel =
     R"({"id":1,"model_name":"m1","model_name_zh":"z","model_domains":[{"id":2,"name":"n","name_zh":"nz"}],)"
     R"("model_type_subclass_id":3,"model_type_subclass_name":"s","model_type_subclass_name_zh":"sz","model_type_id":4,)"
@@ -91,7 +121,124 @@ TEST(ReadModelPage, GivesWhatTheGenericRouteGives) {
        }) {
     std::string want = Generic(body);
     EXPECT_EQ(Streamed(body), want) << body;
+    EXPECT_EQ(Streamed(Padded(body)), want) << body;
+    EXPECT_EQ(ThroughASink(body), want) << body;
   }
+}
+
+// Each reading rule on the catalogue route, and which route reads the text:
+// the quick one, or the generic one it leaves the text to.
+TEST(ReadModelPage, TheReadingRulesOnBothRoutes) {
+  struct Case {
+    std::string name;
+    std::string data;  // the value of "data"
+    bool quick;
+    std::string want;  // the first model's name, or the start of the error
+  };
+  auto model = [](const std::string& fields) { return R"({"models":[{)" + fields + "}]}"; };
+  const std::vector<Case> cases = {
+      {"exact keys", model(R"("model_name":"a")"), true, "a"},
+      {"a key in another case", model(R"("Model_NAME":"a")"), true, "a"},
+      {"an escaped key", model(R"("model\u005fname":"a")"), true, "a"},
+      {"escapes in a text", model(R"("model_name":"a\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00")"), true,
+       "a\"\\/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80"},
+      {"null leaves the zero value", model(R"("model_name":null,"id":null,"developing":null)"), true, ""},
+      {"unknown keys of any kind", model(R"("x":[{"y":[1,-2.5e3,true,null,"\u0041"]}],"model_name":"a")"), true,
+       "a"},
+      {"a later duplicate wins", model(R"("model_name":"a","model_name":"b")"), false, "b"},
+      {"exact and other-case keys: the later in byte order", model(R"("model_name":"a","Model_name":"b")"), false,
+       "a"},
+      {"a repeated models list", R"({"models":[{"model_name":"a"}],"models":[{"model_name":"b"}]})", false, "b"},
+      {"invalid UTF-8", model("\"model_name\":\"a\xff\""), false, "a\xEF\xBF\xBD"},
+      {"a lone surrogate", model(R"("model_name":"a\ud800")"), false, "a\xEF\xBF\xBD"},
+      {"deep nesting under an unknown key",
+       model(R"("x":)" + std::string(300, '[') + std::string(300, ']') + R"(,"model_name":"a")"), false, "a"},
+      {"a wrong kind", model(R"("model_name":1)"), false, "error: cannot decode number into text"},
+      {"a wrong kind under an unknown key", model(R"("x":{"model_name":1},"model_name":true)"), false,
+       "error: cannot decode boolean into text"},
+      {"a number beyond a double", model(R"("x":1e400,"model_name":"a")"), false, "error: "},
+      {"a fraction in an integer", model(R"("id":1.5,"model_name":"a")"), false, "error: cannot decode number"},
+  };
+  for (const Case& c : cases) {
+    const std::string body = Padded(R"({"code":200,"data":)" + c.data + "}");
+    auto quick = detail::ReadModelPageQuickly(body);
+    EXPECT_EQ(quick.has_value(), c.quick) << c.name;
+    if (quick) {
+      EXPECT_EQ(Dump(*quick), Generic(body)) << c.name;
+    }
+    EXPECT_EQ(Streamed(body), Generic(body)) << c.name;
+    auto page = ReadModelPage(body);
+    if (c.want.starts_with("error: ")) {
+      ASSERT_FALSE(page) << c.name;
+      EXPECT_TRUE(("error: " + page.error().text).starts_with(c.want)) << c.name << ": " << page.error().text;
+    } else {
+      ASSERT_TRUE(page) << c.name << ": " << page.error().text;
+      ASSERT_EQ(page->Models.size(), 1u) << c.name;
+      EXPECT_EQ(page->Models[0].ModelName, c.want) << c.name;
+    }
+  }
+}
+
+TEST(ReadModelPage, NumbersPassThroughADoubleOnTheQuickRoute) {
+  const std::string body = Padded(
+      R"({"data":{"total":9007199254740993,"pages":1e3,"models":[{"id":7.0,"model_type_id":-0,)"
+      R"("performance_reference_info":[{"download_count":-12,"view_count":null}]}]}})");
+  ASSERT_TRUE(detail::ReadModelPageQuickly(body));
+  auto page = ReadModelPage(body);
+  ASSERT_TRUE(page) << page.error().text;
+  EXPECT_EQ(page->Total, std::int64_t{1} << 53);
+  EXPECT_EQ(page->Pages, 1000);
+  EXPECT_EQ(page->Models[0].Id, 7);
+  EXPECT_EQ(page->Models[0].PerformanceReferenceInfo[0].DownloadCount, -12);
+  EXPECT_FALSE(page->Models[0].PerformanceReferenceInfo[0].ViewCount);
+  EXPECT_EQ(Dump(*page), Generic(body));
+}
+
+TEST(ReadModelPage, TheEnvelopeAroundTheData) {
+  struct Case {
+    std::string body;
+    bool quick;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"null", true},
+           {" {\"code\":500,\"msg\":null,\"message\":\"x\",\"other\":[1e-400],\"data\":null}\n", true},
+           {R"({"Code":200,"MSG":"","Message":"","DATA":{"models":[]}})", true},
+           {"\xEF\xBB\xBF{\"data\":{\"models\":[{\"model_name\":\"a\"}]}}", false},  // a byte-order mark
+           {R"({"code":200.0,"data":null})", false},
+           {R"({"code":"200","data":null})", false},
+           {R"({"msg":1,"data":null})", false},
+           {R"({"data":null,"Data":{"models":[]}})", false},
+           {R"({"data":null} x)", false},
+           {"", false},
+           {"[]", false},
+       }) {
+    const std::string body = Padded(c.body);
+    auto quick = detail::ReadModelPageQuickly(body);
+    EXPECT_EQ(quick.has_value(), c.quick) << c.body;
+    if (quick) {
+      EXPECT_EQ(Dump(*quick), Generic(body)) << c.body;
+    }
+    EXPECT_EQ(Streamed(body), Generic(body)) << c.body;
+  }
+}
+
+// Models the quick route has handed over are taken back when the text turns
+// out to need the generic route, which then hands over its own.
+TEST(ReadModelPage, ASinkStartsAfreshWhenTheGenericRouteTakesOver) {
+  const std::string body =
+      Padded(R"({"data":{"models":[{"model_name":"a"},{"model_name":"b"}],"models":[{"model_name":"c"}]}})");
+  Collect sink;
+  auto page = ReadModelPage(body, &sink);
+  ASSERT_TRUE(page) << page.error().text;
+  EXPECT_EQ(sink.restarts, 1);
+  ASSERT_EQ(sink.page.Models.size(), 1u);
+  EXPECT_EQ(sink.page.Models[0].ModelName, "c");
+
+  Collect quick;
+  ASSERT_TRUE(ReadModelPage(Padded(R"({"data":{"models":[{"model_name":"a"},null]}})"), &quick));
+  EXPECT_EQ(quick.restarts, 0);
+  ASSERT_EQ(quick.page.Models.size(), 2u);
+  EXPECT_EQ(quick.page.Models[1].ModelName, "");
 }
 
 TEST(ReadModelPage, ReadsALargePageInOrder) {

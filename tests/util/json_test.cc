@@ -61,5 +61,20 @@ TEST(JsonDecode, InvalidUtf8AndLoneSurrogatesReadAsReplacement) {
                      "b\xEF\xBF\xBD\xF0\x9F\x98\x80");
 }
 
+// Mending looks at escapes only inside texts, wherever they stand.
+TEST(JsonParse, TextsAreMendedWhereverTheyStand) {
+  for (int pad = 0; pad < 17; ++pad) {
+    for (int lead = 0; lead < 9; ++lead) {
+      std::string text = "[\"" + std::string(lead, 'a') + "\",\"\\\"\",\"" + std::string(pad, 'b') +
+                         "\\ud800\",\"\xff\",\"\\ud83d\\ude00\"]";
+      auto value = json::Parse(text);
+      ASSERT_TRUE(value) << text;
+      EXPECT_EQ((*value)[2], std::string(pad, 'b') + "\xEF\xBF\xBD") << text;
+      EXPECT_EQ((*value)[3], "\xEF\xBF\xBD") << text;
+      EXPECT_EQ((*value)[4], "\xF0\x9F\x98\x80") << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velk

@@ -2,6 +2,8 @@
 // what reaches the peers, and the password entry in a real terminal.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "models/login_env.h"
 #include "support/peer.h"
 #include "support/pty.h"
@@ -183,6 +185,30 @@ TEST(LoginCommand, NoLocalServiceIsTheStoresTransportError) {
   EXPECT_EQ(std::count(got.out.begin(), got.out.end(), '\n'), 1);
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(remote.Requests().size(), 1u);  // the log-in itself was granted
+}
+
+// A crypto library without MD5 (a FIPS-only configuration): the typed
+// password must not go out in its place.
+TEST(LoginCommand, WithoutTheDigestNothingIsSent) {
+  Peers peers;
+  test::TempDir dir;
+  const std::string conf = dir.path() + "/openssl.cnf";
+  std::ofstream(conf) << "openssl_conf = openssl_init\n"
+                         "[openssl_init]\n"
+                         "alg_section = evp_properties\n"
+                         "[evp_properties]\n"
+                         "default_properties = fips=yes\n";
+  test::RunOptions options;
+  options.env["OPENSSL_CONF"] = conf;
+  auto got = RunVelk({"login", "-u", "user123", "-p", "word579"}, options);
+  EXPECT_EQ(got.out, "Cannot sign in without the password's MD5 digest: MD5 is unavailable in the crypto library\n");
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.status, 1);
+  EXPECT_TRUE(peers.remote.Requests().empty());
+  for (const auto& seen : peers.local.Requests()) {
+    EXPECT_EQ(seen.method + " " + seen.path, std::string("GET ") + kEndpointPath);
+    EXPECT_EQ(seen.body.find("word579"), std::string::npos);
+  }
 }
 
 TEST(LoginCommand, TheAccountKeySetting) {

@@ -211,6 +211,37 @@ TEST(LoginCommand, WithoutTheDigestNothingIsSent) {
   }
 }
 
+// The envelope looks at code, msg, message and data only: a number no
+// double can hold fails the reply inside data and nowhere else.
+TEST(LoginCommand, OversizedNumbersCountOnlyInsideData) {
+  struct Case {
+    std::string body;
+    std::string out;
+  };
+  const std::string ok = "Login successfully.\n";
+  const std::string bad = "Invalid account, please login\n";
+  for (const Case& c : std::vector<Case>{
+           {R"({"code":200,"x":1e400,"data":{"access_token":"t"}})", ok},
+           {R"({"x":[-1e400,{"y":1E+999}],"code":200,"trace":1e400,"data":{"access_token":"t"}})", ok},
+           {R"({"code":200,"data":{"access_token":"t"},"Extra":{"code":1e400,"data":1e400}})", ok},
+           {R"({"code":200,"data":{"access_token":"t","x":1e400}})", bad},
+           {R"({"code":200,"DATA":{"access_token":"t"},"data":[1e400]})", bad},
+           {R"({"code":200,"data":{"x":1e400},"data":{"access_token":"t"}})", bad},
+           {R"({"code":1e400,"data":{"access_token":"t"}})", bad},
+           {R"({"code":200,"message":1e400,"data":{"access_token":"t"}})", bad},
+           {R"({"code":200,"x":1e400,"data":{"access_token":"t"})", bad},
+           {R"({"code":200,"x":1e400x,"data":{"access_token":"t"}})", bad},
+           {R"({"code":200,"x":1e400 1,"data":{"access_token":"t"}})", bad},
+       }) {
+    Peers peers;
+    peers.remote.On("POST", kLoginPath, Reply::Json(c.body));
+    auto got = RunVelk({"login", "-u", "u", "-p", "p"});
+    EXPECT_EQ(got.out, c.out) << c.body;
+    EXPECT_EQ(got.status, c.out == ok ? 0 : 1) << c.body;
+    EXPECT_EQ(peers.local.Requests("POST", kAccountPath).size(), c.out == ok ? 1u : 0u) << c.body;
+  }
+}
+
 TEST(LoginCommand, TheAccountKeySetting) {
   {
     Peers peers;

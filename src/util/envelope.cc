@@ -120,10 +120,11 @@ std::optional<std::string> MendSkippedOverflow(std::string_view body) {
 Result<Response> ReadEnvelope(std::string_view body) {
   auto parsed = json::Parse(body);
   if (!parsed) {
+    // A body that fails for other reasons too keeps the parser's first word.
     auto mended = MendSkippedOverflow(body);
-    if (!mended) return Fail(parsed.error());
-    parsed = json::Parse(*mended);
-    if (!parsed) return Fail(parsed.error());
+    auto reparsed = mended ? json::Parse(*mended) : parsed;
+    if (!reparsed) return Fail(parsed.error());
+    parsed = std::move(reparsed);
   }
   return ReadParsedEnvelope(std::move(*parsed));
 }

@@ -72,7 +72,8 @@ std::optional<std::string> MendSkippedOverflow(std::string_view body) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '+' ||
            c == '-';
   };
-  std::size_t i = body.find_first_not_of(" \t\r\n");
+  // The parser passes over a byte order mark at the very start.
+  std::size_t i = body.find_first_not_of(" \t\r\n", body.starts_with("\xEF\xBB\xBF") ? 3 : 0);
   if (i == std::string_view::npos || body[i] != '{') return std::nullopt;
   while (i < body.size()) {
     const char c = body[i];

@@ -109,7 +109,8 @@ TEST(Envelope, ReadsKindsByTheRules) {
 TEST(Envelope, NumbersNoDoubleHoldsFailOnlyWhereTheEnvelopeLooks) {
   for (const char* good : {R"({"code":200,"x":1e400,"msg":"m","data":{"name":"n"}})",
                            R"({"x":{"a":[1,-1e400,"]"],"b":"1e400"},"code":200,"msg":"m","data":{"name":"n"}})",
-                           R"({"code":200,"msg":"m","data":{"name":"n"},"\u0063ode2":123456789e999})"}) {
+                           R"({"code":200,"msg":"m","data":{"name":"n"},"\u0063ode2":123456789e999})",
+                           "\xEF\xBB\xBF {\"x\":1e400,\"code\":200,\"msg\":\"m\",\"data\":{\"name\":\"n\"}}"}) {
     auto env = ReadEnvelope(good);
     ASSERT_TRUE(env) << good << ": " << env.error().text;
     EXPECT_EQ(env->Code, 200) << good;

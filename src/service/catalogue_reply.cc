@@ -136,7 +136,13 @@ Result<ModelPage> ReadModelPage(std::string_view body) {
     builder = std::make_unique<Builder>();
     return *builder;
   };
-  if (auto parsed = json::ParseEvents(body, fresh); !parsed) return Fail(parsed.error());
+  if (auto parsed = json::ParseEvents(body, fresh); !parsed) {
+    // The envelope reads some texts the parser refuses (a number no double
+    // holds, under a key it never looks at); it has the last word on them.
+    auto envelope = ReadEnvelope(body);
+    if (!envelope) return Fail(envelope.error());
+    return DecodeData<ModelPage>(*envelope);
+  }
   auto envelope = ReadParsedEnvelope(std::move(builder->root));
   if (!envelope) return Fail(envelope.error());
   auto page = DecodeData<ModelPage>(*envelope);

@@ -22,9 +22,13 @@ scripts/setup.sh crossbuild-essential-arm64 qemu-user-static file \
 
 nice scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake"
 
-kind=$(file -L "$dir/src/velk")
+# The program as it installs, which must be built for AArch64.
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+DESTDIR="$stage" cmake --install "$dir" --prefix /usr >/dev/null
+kind=$(file -L "$stage/usr/bin/velk")
 if [[ $kind != *"ARM aarch64"* ]]; then
-  echo "cross_test: $dir/src/velk is not an AArch64 program: $kind" >&2
+  echo "cross_test: the installed velk is not an AArch64 program: $kind" >&2
   exit 1
 fi
 

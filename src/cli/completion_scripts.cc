@@ -34,7 +34,12 @@ __@NAME@_complete() {
     local code=${BASH_REMATCH[1]}
     unset 'lines[count-1]'
     COMPREPLY=()
-    ((code & 1)) && return 0
+    if ((code & 1)); then
+        # The words made no sense to the program: offer nothing, not even
+        # file names.
+        compopt +o default 2>/dev/null
+        return 0
+    fi
 
     local line
     for line in "${lines[@]}"; do
@@ -130,11 +135,10 @@ Register-ArgumentCompleter -Native -CommandName '@NAME@' -ScriptBlock {
     if ($lines.Count -eq 0) { return }
     if ($lines[-1] -notmatch '^:(\d+)$') { return }
     $code = [int]$Matches[1]
-    if ($code -band 1) { return }
 
     $candidates = @()
-    if ($lines.Count -gt 1) { $candidates = $lines[0..($lines.Count - 2)] }
-    if ($candidates.Count -eq 0 -and ($code -band 2)) {
+    if ($lines.Count -gt 1 -and -not ($code -band 1)) { $candidates = $lines[0..($lines.Count - 2)] }
+    if ($candidates.Count -eq 0 -and ($code -band 3)) {
         # An empty result would make PowerShell offer file names.
         return [System.Management.Automation.CompletionResult]::new(' ', ' ', 'ParameterValue', ' ')
     }

@@ -10,7 +10,13 @@ namespace velk {
 
 std::expected<TokenInfo, auth::LoginFailure> auth::doLogin(LoginEnv env, const TrellaneConf& conf) const {
   auto unreadable = [] { return std::unexpected(LoginFailure{ErrInvalidAccount}); };
-  if (auto digest = Md5Str(env.Password)) env.Password = std::move(*digest);
+  // Without the digest the typed password would go out as it stands.
+  auto digest = Md5Str(env.Password);
+  if (!digest) {
+    return std::unexpected(
+        LoginFailure{Error{"Cannot sign in without the password's MD5 digest: " + digest.error().text}});
+  }
+  env.Password = std::move(*digest);
   env.ServerAddress = conf.ModelEndpoint;
 
   auto reply = http::Send({.method = "POST",

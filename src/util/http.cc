@@ -31,6 +31,10 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+bool HasLineBreakOrNul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
 bool IsRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -382,6 +386,14 @@ Result<Reply> Send(const Request& request, BodySink* sink) {
   auto transport_error = [&](const std::string& cause) {
     return Fail(MethodWord(request.method) + " \"" + url + "\": " + cause);
   };
+  // A header value can come from a reply (the bearer token); a line break in
+  // it would add header lines of the peer's choosing to our request.
+  for (const auto& [name, value] : headers) {
+    if (HasLineBreakOrNul(name)) return transport_error("invalid header field name");
+    if (HasLineBreakOrNul(value)) {
+      return transport_error("invalid header field value for \"" + CanonicalHeaderKey(name) + "\"");
+    }
+  }
 
   for (int hop = 0;; ++hop) {
     auto target = ParseTarget(url);

@@ -10,7 +10,7 @@ Result<std::string> Md5Str(std::string_view text) {
   // Only a crippled library (MD5 disabled) gets here; better an error than
   // an empty digest sent as a password.
   if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr) != 1) {
-    return Fail("md5: digest unavailable");
+    return Fail("MD5 is unavailable in the crypto library");
   }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;

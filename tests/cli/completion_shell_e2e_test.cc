@@ -1,10 +1,13 @@
 // The completion scripts loaded into real shells, with the built velk on PATH.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/emulator.h"
 #include "support/run.h"
@@ -88,6 +91,61 @@ TEST(CompletionShellE2eTest, BashNoDescriptionsFormCompletesTheSame) {
   auto r = RunShell("bash --norc --noprofile", driver);
   EXPECT_EQ(r.out, kBashWant);
   EXPECT_EQ(r.status, 0);
+}
+
+// Tab pressed in an interactive bash, inside tmux: only a real completion
+// shows whether bash falls back to file names. Each line is completed, then
+// written to a file by an echo put before it.
+std::string BashTabCompletes(const std::vector<std::string>& lines, bool with_package) {
+  test::TempDir dir;
+  const std::string work = dir.path() + "/work";
+  std::filesystem::create_directories(work);
+  std::ofstream(work + "/afile.txt") << "x";
+  const std::string bin_dir = test::PathDirFor(VELK_BINARY, dir.path() + "/bin");
+  const std::string socket = dir.path() + "/tmux.sock";
+  const std::string out = dir.path() + "/out";
+  test::RunOptions env{.env = {{"TERM", "xterm-256color"},
+                               {"INPUTRC", "/dev/null"},
+                               {"PATH", bin_dir + ":" + std::getenv("PATH")}}};
+  auto tmux = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"-S", socket});
+    return test::RunProgram("/usr/bin/tmux", args, env);
+  };
+  auto wait_for = [&](const std::string& last) {
+    for (int i = 0; i < 600 && !test::ReadFile(out).ends_with(last); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  };
+  EXPECT_EQ(tmux({"new-session", "-d", "-s", "sh", "-x", "150", "-y", "20", "-c", work, "bash --norc --noprofile"})
+                .status,
+            0);
+  std::string setup = "source <(velk completion bash); echo ready >'" + out + "'";
+  if (with_package) setup = "source /usr/share/bash-completion/bash_completion; " + setup;
+  tmux({"send-keys", "-t", "sh", "-l", setup});
+  tmux({"send-keys", "-t", "sh", "Enter"});
+  wait_for("ready\n");
+  for (const std::string& line : lines) {
+    tmux({"send-keys", "-t", "sh", "-l", line});
+    tmux({"send-keys", "-t", "sh", "Tab"});
+    tmux({"send-keys", "-t", "sh", "C-a"});
+    tmux({"send-keys", "-t", "sh", "-l", "echo >>'" + out + "' "});
+    tmux({"send-keys", "-t", "sh", "Enter"});
+  }
+  tmux({"send-keys", "-t", "sh", "-l", "echo done >>'" + out + "'"});
+  tmux({"send-keys", "-t", "sh", "Enter"});
+  wait_for("done\n");
+  tmux({"kill-server"});
+  return test::ReadFile(out);
+}
+
+TEST(CompletionShellE2eTest, BashOffersNoFileNamesWhereTheWordsMakeNoSense) {
+  for (bool with_package : {false, true}) {
+    // A flag value has no candidates of its own, so file names are right
+    // there; an unknown command gets the error directive and nothing.
+    EXPECT_EQ(BashTabCompletes({"velk get -m a", "velk nosuch a"}, with_package),
+              "ready\nvelk get -m afile.txt\nvelk nosuch a\ndone\n")
+        << (with_package ? "with" : "without") << " the completion package";
+  }
 }
 
 TEST(CompletionShellE2eTest, Fish) {

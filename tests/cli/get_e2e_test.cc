@@ -15,6 +15,7 @@
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/pty.h"
+#include "support/raw_peer.h"
 #include "support/run.h"
 #include "util/account_key.h"
 #include "util/crypto.h"
@@ -333,6 +334,40 @@ TEST(GetCommand, ARefusedSignInForgetsTheAccount) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(peers.local.Requests("DELETE", kAccountPath).size(), 1u);
   EXPECT_TRUE(peers.model.Requests("POST", kDownloadUrlPath).empty());
+}
+
+// The token comes from the sign-in reply; a line break in it must not turn
+// into header lines of the authentication service's choosing.
+TEST(GetCommand, ATokenCannotAddHeaderLines) {
+  const std::string catalogue =
+      R"({"code":200,"data":)" + Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)}) + "}";
+  for (const char* token : {R"(tok\r\nX-Injected: yes)", R"(tok\nX-Injected: yes)", R"(tok\rX-Injected: yes)",
+                            R"(tok\u0000X-Injected: yes)", R"(\r\nX-Injected: yes\r\n)"}) {
+    Peer local{test::kLocalPort};
+    Peer auth{test::kAuthPort};
+    local.On("GET", kAccountPath, Reply::Envelope(200, StoredAccount()));
+    local.On("DELETE", kAccountPath, Reply::Envelope(200));
+    auth.On("POST", kLoginPath, Reply::Envelope(200, std::string(R"({"access_token":")") + token + "\"}"));
+    // Every request to the model endpoint gets the catalogue; only the raw
+    // bytes show what a header value did to the request.
+    test::RawPeer model(test::kModelPort, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                              std::to_string(catalogue.size()) + "\r\nConnection: close\r\n\r\n" +
+                                              catalogue);
+    test::TempDir dir;
+    RunResult r = Get(kChoice, dir.path());
+    EXPECT_EQ(r.out, "Please check your network connection or configured domain name\n") << token;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1) << token;
+
+    const auto raw = model.Requests();
+    ASSERT_EQ(raw.size(), 1u) << token << "\n" << (raw.size() > 1 ? raw[1] : "");
+    EXPECT_TRUE(raw[0].starts_with("GET /api/v1/model/front-end/list?")) << raw[0];
+    EXPECT_EQ(raw[0].find("X-Injected"), std::string::npos) << raw[0];
+    for (const Peer* peer : {&local, &auth}) {
+      for (const SeenRequest& seen : peer->Requests()) EXPECT_FALSE(seen.HasHeader("X-Injected")) << seen.path;
+    }
+    EXPECT_TRUE(local.Requests("DELETE", kAccountPath).empty()) << "the account was fine";
+  }
 }
 
 TEST(GetCommand, OddChoiceTextsNeverCrash) {

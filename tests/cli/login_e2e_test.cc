@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include <fstream>
+
 #include "models/login_env.h"
 #include "support/paths.h"
 #include "support/peer.h"
@@ -190,6 +192,61 @@ TEST(LoginCommand, NoLocalServiceIsTheStoresTransportError) {
   EXPECT_EQ(std::count(got.out.begin(), got.out.end(), '\n'), 1);
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(remote.Requests().size(), 1u);  // the log-in itself was granted
+}
+
+// A crypto library without MD5 (a FIPS-only configuration): the typed
+// password must not go out in its place.
+TEST(LoginCommand, WithoutTheDigestNothingIsSent) {
+  Peers peers;
+  test::TempDir dir;
+  const std::string conf = dir.path() + "/openssl.cnf";
+  std::ofstream(conf) << "openssl_conf = openssl_init\n"
+                         "[openssl_init]\n"
+                         "alg_section = evp_properties\n"
+                         "[evp_properties]\n"
+                         "default_properties = fips=yes\n";
+  test::RunOptions options;
+  options.env["OPENSSL_CONF"] = conf;
+  auto got = RunVelk({"login", "-u", "user123", "-p", "word579"}, options);
+  EXPECT_EQ(got.out, "Cannot sign in without the password's MD5 digest: MD5 is unavailable in the crypto library\n");
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.status, 1);
+  EXPECT_TRUE(peers.remote.Requests().empty());
+  for (const auto& seen : peers.local.Requests()) {
+    EXPECT_EQ(seen.method + " " + seen.path, std::string("GET ") + kEndpointPath);
+    EXPECT_EQ(seen.body.find("word579"), std::string::npos);
+  }
+}
+
+// The envelope looks at code, msg, message and data only: a number no
+// double can hold fails the reply inside data and nowhere else.
+TEST(LoginCommand, OversizedNumbersCountOnlyInsideData) {
+  struct Case {
+    std::string body;
+    std::string out;
+  };
+  const std::string ok = "Login successfully.\n";
+  const std::string bad = "Invalid account, please login\n";
+  for (const Case& c : std::vector<Case>{
+           {R"({"code":200,"x":1e400,"data":{"access_token":"t"}})", ok},
+           {R"({"x":[-1e400,{"y":1E+999}],"code":200,"trace":1e400,"data":{"access_token":"t"}})", ok},
+           {R"({"code":200,"data":{"access_token":"t"},"Extra":{"code":1e400,"data":1e400}})", ok},
+           {R"({"code":200,"data":{"access_token":"t","x":1e400}})", bad},
+           {R"({"code":200,"DATA":{"access_token":"t"},"data":[1e400]})", bad},
+           {R"({"code":200,"data":{"x":1e400},"data":{"access_token":"t"}})", bad},
+           {R"({"code":1e400,"data":{"access_token":"t"}})", bad},
+           {R"({"code":200,"message":1e400,"data":{"access_token":"t"}})", bad},
+           {R"({"code":200,"x":1e400,"data":{"access_token":"t"})", bad},
+           {R"({"code":200,"x":1e400x,"data":{"access_token":"t"}})", bad},
+           {R"({"code":200,"x":1e400 1,"data":{"access_token":"t"}})", bad},
+       }) {
+    Peers peers;
+    peers.remote.On("POST", kLoginPath, Reply::Json(c.body));
+    auto got = RunVelk({"login", "-u", "u", "-p", "p"});
+    EXPECT_EQ(got.out, c.out) << c.body;
+    EXPECT_EQ(got.status, c.out == ok ? 0 : 1) << c.body;
+    EXPECT_EQ(peers.local.Requests("POST", kAccountPath).size(), c.out == ok ? 1u : 0u) << c.body;
+  }
 }
 
 TEST(LoginCommand, TheAccountKeySetting) {

@@ -100,6 +100,8 @@ TEST(ReadModelPage, GivesWhatTheGenericRouteGives) {
            // Texts only the library's own reading takes: a byte-order mark, a number that underflows.
            "\xEF\xBB\xBF{\"data\":{\"models\":[" + kModel + "]}}",
            "{\"data\":{\"tiny\":1e-400,\"models\":[" + kModel + "," + m2 + "]}}",
+           // A number no double holds, under a key the envelope never looks at.
+           "{\"code\":200,\"trace\":[1e400],\"data\":{\"models\":[" + kModel + "," + m2 + "]},\"x\":-1e999}",
            // Texts that need mending, numbers through a double.
            "{\"data\":{\"models\":[{\"model_name\":\"a\xff\\ud800b\",\"id\":9007199254740993}]}}",
            // Failures of the envelope, which win over those of the data.
@@ -239,6 +241,14 @@ TEST(ReadModelPage, ASinkStartsAfreshWhenTheGenericRouteTakesOver) {
   EXPECT_EQ(quick.restarts, 0);
   ASSERT_EQ(quick.page.Models.size(), 2u);
   EXPECT_EQ(quick.page.Models[1].ModelName, "");
+}
+
+TEST(ReadModelPage, ANumberNoDoubleHoldsCountsOnlyInsideData) {
+  auto page = ReadModelPage(R"({"code":200,"trace":1e400,"data":{"models":[{"model_name":"a"},{"model_name":"b"}]}})");
+  ASSERT_TRUE(page) << page.error().text;
+  ASSERT_EQ(page->Models.size(), 2u);
+  EXPECT_EQ(page->Models[1].ModelName, "b");
+  EXPECT_FALSE(ReadModelPage(R"({"code":200,"data":{"models":[{"model_name":"a","x":1e400}]}})"));
 }
 
 TEST(ReadModelPage, ReadsALargePageInOrder) {

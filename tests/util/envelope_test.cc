@@ -65,6 +65,25 @@ TEST(Envelope, ReadsKindsByTheRules) {
   }
 }
 
+TEST(Envelope, NumbersNoDoubleHoldsFailOnlyWhereTheEnvelopeLooks) {
+  for (const char* good : {R"({"code":200,"x":1e400,"msg":"m","data":{"name":"n"}})",
+                           R"({"x":{"a":[1,-1e400,"]"],"b":"1e400"},"code":200,"msg":"m","data":{"name":"n"}})",
+                           R"({"code":200,"msg":"m","data":{"name":"n"},"\u0063ode2":123456789e999})",
+                           "\xEF\xBB\xBF {\"x\":1e400,\"code\":200,\"msg\":\"m\",\"data\":{\"name\":\"n\"}}"}) {
+    auto env = ReadEnvelope(good);
+    ASSERT_TRUE(env) << good << ": " << env.error().text;
+    EXPECT_EQ(env->Code, 200) << good;
+    EXPECT_EQ(env->Msg, "m") << good;
+    EXPECT_EQ(DecodeData<Sample>(*env)->Name, "n") << good;
+  }
+  for (const char* bad : {R"({"data":{"x":1e400}})", R"({"code":200,"Data":[1,[-1e400]]})", R"({"CODE":1e400})",
+                          R"({"msg":1e400})", R"({"x":1e400,"message":-1e400})", R"({"\u0064ata":{"x":1e400}})",
+                          R"({"x":1e400,)", R"({"x":1e400]})", R"({"x":01e400})", R"([1e400])", "1e400",
+                          R"({"x":1e400,"data":{"name":"n"},"y":1e400,"data":[1e400]})"}) {
+    EXPECT_FALSE(ReadEnvelope(bad)) << bad;
+  }
+}
+
 TEST(DataDecoding, AbsentNullAndWrongKinds) {
   EXPECT_TRUE(DecodeData<Sample>(*ReadEnvelope(R"({"code":200})")));
   EXPECT_TRUE(DecodeData<Sample>(*ReadEnvelope(R"({"code":200,"data":null})")));

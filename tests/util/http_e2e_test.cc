@@ -69,6 +69,29 @@ TEST(HttpClient, SendsAHeaderWithAnEmptyValue) {
   EXPECT_NE(seen[0].find("\r\nContent-Length: 0\r\n"), std::string::npos) << seen[0];
 }
 
+TEST(HttpClient, RefusesLineBreaksAndNulInHeadersBeforeSending) {
+  struct Case {
+    std::string name;
+    std::string value;
+    std::string cause;
+  };
+  const std::string bad_value = "invalid header field value for \"Authorization\"";
+  for (const Case& c : std::vector<Case>{
+           {"authorization", "Bearer t\r\nX-Injected: yes", bad_value},
+           {"Authorization", "Bearer t\nX-Injected: yes", bad_value},
+           {"Authorization", "Bearer t\r", bad_value},
+           {"Authorization", std::string("Bearer t\0X-Injected: yes", 24), bad_value},
+           {"X-A\r\nX-Injected", "yes", "invalid header field name"},
+           {std::string("X-A\0B", 5), "yes", "invalid header field name"},
+       }) {
+    test::RawPeer peer(kPort, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    auto reply = http::Send({.method = "POST", .url = Url("/p"), .headers = {{c.name, c.value}}, .body = "{}"});
+    ASSERT_FALSE(reply) << c.value;
+    EXPECT_EQ(reply.error().text, "Post \"" + Url("/p") + "\": " + c.cause);
+    EXPECT_TRUE(peer.Requests().empty()) << peer.Requests().front();
+  }
+}
+
 TEST(HttpClient, BodyIsReadOnlyAsThePolicySays) {
   Peer peer(kPort);
   peer.On("GET", "/e", Reply::Json("{\"err\":1}", 500));

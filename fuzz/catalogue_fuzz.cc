@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Collect sink;
   velk::Result<velk::ModelPage> streamed = velk::ReadModelPage(body, &sink);
-  if (streamed) streamed->Models = std::move(sink.models);
+  if (streamed) streamed->models = std::move(sink.models);
   if (streamed.has_value() != generic.has_value() ||
       (streamed ? !Same(*streamed, *generic) : streamed.error().text != generic.error().text)) {
     std::fprintf(stderr, "the reader with a sink and the generic decoder differ\n");

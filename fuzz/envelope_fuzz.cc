@@ -31,8 +31,8 @@ void DecodeAndEncode(const velk::Response& response) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   if (auto response = velk::ReadEnvelope(body)) {
-    (void)velk::BilingualError<velk::ErrMessage>(response->Message);
-    (void)velk::BilingualError<velk::Language>(response->Msg);
+    (void)velk::BilingualError<velk::ErrMessage>(response->message);
+    (void)velk::BilingualError<velk::Language>(response->msg);
     DecodeAndEncode<velk::TrellaneConf>(*response);
     DecodeAndEncode<velk::LoginEnv>(*response);
     DecodeAndEncode<velk::TokenInfo>(*response);

@@ -15,16 +15,16 @@ std::unique_ptr<cli::Command> NewGetCommand() {
   c->hide_flags_in_use = true;
   auto& options = c->MakeOptions<DownloadOptions>();
   auto& f = c->flags;
-  f.String(&options.Model, "model", 'm', "",
+  f.String(&options.model, "model", 'm', "",
            "(required) the model name. Use 'velk list' to check available models (case-insensitive), supporting "
            "shorthand (e.g., qcs8550) or full names (e.g., Qualcomm QCS8550)");
-  f.String(&options.Precision, "precision", 'p', "",
+  f.String(&options.precision, "precision", 'p', "",
            "(required) model precision. Use 'velk list' to check available precision (case-insensitive)");
-  f.String(&options.Chipset, "chipset", 'c', "",
+  f.String(&options.chipset, "chipset", 'c', "",
            "(required) the target chipset. Use 'velk list' to check available chipset (case-insensitive)");
-  f.String(&options.Backend, "backend", 'b', "",
+  f.String(&options.backend, "backend", 'b', "",
            "(required) the backend type. Use 'velk list' to check available backend (case-insensitive)");
-  f.String(&options.LocalDir, "local-dir", 'd', "",
+  f.String(&options.local_dir, "local-dir", 'd', "",
            "(optional) custom directory to save downloaded files. Default: /var/opt/trellane_models");
   c->run = [&options](cli::Command&, const std::vector<std::string>&) { return RunGet(options); };
   return c;

@@ -20,23 +20,23 @@ std::unique_ptr<cli::Command> NewLoginCommand() {
                  "flags for username and password.";
   c->example = "velk login\nvelk login -u user123 -p word579";
   auto& options = c->MakeOptions<LoginEnv>();
-  c->flags.String(&options.Account, "user", 'u', "", "username for Trellane authentication");
-  c->flags.String(&options.Password, "password", 'p', "", "password for Trellane authentication");
+  c->flags.String(&options.account, "user", 'u', "", "username for Trellane authentication");
+  c->flags.String(&options.password, "password", 'p', "", "password for Trellane authentication");
   c->run = [&options](cli::Command&, const std::vector<std::string>&) { return RunLogin(options); };
   return c;
 }
 
 int RunLogin(const LoginEnv& options) {
   LoginEnv account = options;
-  if (account.Account.empty()) {
+  if (account.account.empty()) {
     Write(stdout, "Enter your username: ");
-    account.Account = std::string(TrimSpace(ReadLine(STDIN_FILENO)));
+    account.account = std::string(TrimSpace(ReadLine(STDIN_FILENO)));
   }
-  if (account.Password.empty()) {
+  if (account.password.empty()) {
     Write(stdout, "Enter your password: ");
     // A failed read is not reported: whatever it collected is the password,
     // which is nothing when standard input is no terminal.
-    account.Password = ReadPassword(STDIN_FILENO).bytes;
+    account.password = ReadPassword(STDIN_FILENO).bytes;
     Write(stdout, "\n\n");
   }
   if (auto status = AuthService->Login(account); !status) {

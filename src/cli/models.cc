@@ -22,13 +22,13 @@ namespace {
 class Rows final : public ModelSink {
  public:
   void Take(ModelInfo model) override {
-    if (model.PerformanceReferenceInfo.empty()) return;
+    if (model.performance_references.empty()) return;
     auto name = static_cast<std::uint32_t>(names_.size());
-    names_.push_back(std::move(model.ModelName));
-    for (const PerformanceReferenceInfo& entry : model.PerformanceReferenceInfo) {
+    names_.push_back(std::move(model.model_name));
+    for (const PerformanceReferenceInfo& entry : model.performance_references) {
       std::string build;
-      build.append(entry.PrecisionName).append("\t").append(entry.SocName).append("\t");
-      build.append(entry.BackendName).append("\n");
+      build.append(entry.precision_name).append("\t").append(entry.soc_name).append("\t");
+      build.append(entry.backend_name).append("\n");
       auto [known, added] = build_ids_.try_emplace(std::move(build), static_cast<std::uint32_t>(builds_.size()));
       if (added) builds_.push_back(&known->first);
       rows_.push_back({name, known->second});

@@ -40,10 +40,10 @@ int ReportAction(const Status& status) { return status ? 0 : Report(status.error
 
 // The first matching action wins, whatever else is set.
 int RunNode(const NodeOptions& options) {
-  NodeRequest request{.Host = options.host, .NodeType = options.type, .Key = options.key, .Enable = ""};
+  NodeRequest request{.host = options.host, .node_type = options.type, .key = options.key, .enable = ""};
 
   if (options.enable || options.disable) {
-    request.Enable = options.enable ? "true" : "false";
+    request.enable = options.enable ? "true" : "false";
     return ReportAction(NodeService.RefreshEnable(request));
   }
   if (options.list) {
@@ -55,8 +55,8 @@ int RunNode(const NodeOptions& options) {
   if (options.delete_node) return ReportAction(NodeService.DelNode(request));
   if (options.reconnect) return ReportAction(NodeService.ReconnectNode(request));
 
-  if (request.Key.empty()) return Report("key is required\n", 1);
-  if (request.Host.empty()) return Report("host is required\n", 1);
+  if (request.key.empty()) return Report("key is required\n", 1);
+  if (request.host.empty()) return Report("host is required\n", 1);
   if (auto status = NodeService.AddWsNode(request); !status) return Report(status.error().text + "\n", 1);
   return Report("register successfully.\n", 0);
 }

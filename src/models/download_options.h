@@ -7,7 +7,7 @@
 namespace velk {
 
 struct DownloadOptions {
-  std::string Model, Precision, Chipset, Backend, LocalDir;
+  std::string model, precision, chipset, backend, local_dir;
 };
 
 }  // namespace velk

@@ -9,10 +9,10 @@ namespace velk {
 
 // The body of the download-URL request.
 struct ModelDownloadReq {
-  std::int64_t Id = 0;
-  std::string DownloadType;
-  static constexpr auto kFields = std::tuple{json::field("id", &ModelDownloadReq::Id),
-                                             json::field("download_type", &ModelDownloadReq::DownloadType)};
+  std::int64_t id = 0;
+  std::string download_type;
+  static constexpr auto kFields = std::tuple{json::field("id", &ModelDownloadReq::id),
+                                             json::field("download_type", &ModelDownloadReq::download_type)};
 };
 
 }  // namespace velk

@@ -10,12 +10,12 @@
 namespace velk {
 
 struct LoginEnv {
-  std::string Account;
-  std::string Password;
-  std::string ServerAddress;
-  static constexpr auto kFields = std::tuple{json::field("account", &LoginEnv::Account),
-                                             json::field("password", &LoginEnv::Password),
-                                             json::field("server_address", &LoginEnv::ServerAddress)};
+  std::string account;
+  std::string password;
+  std::string server_address;
+  static constexpr auto kFields = std::tuple{json::field("account", &LoginEnv::account),
+                                             json::field("password", &LoginEnv::password),
+                                             json::field("server_address", &LoginEnv::server_address)};
 };
 
 }  // namespace velk

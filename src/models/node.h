@@ -10,24 +10,24 @@ namespace velk {
 // The body of the register, remove, reconnect and refresh-enable requests;
 // every key is always written, in this order.
 struct NodeRequest {
-  std::string Host;
-  std::int64_t NodeType = 0;
-  std::string Key;
-  std::string Enable;  // "true" or "false" for refresh-enable, else empty
-  static constexpr auto kFields = std::tuple{json::field("host", &NodeRequest::Host),
-                                             json::field("nodeType", &NodeRequest::NodeType),
-                                             json::field("key", &NodeRequest::Key),
-                                             json::field("enable", &NodeRequest::Enable)};
+  std::string host;
+  std::int64_t node_type = 0;
+  std::string key;
+  std::string enable;  // "true" or "false" for refresh-enable, else empty
+  static constexpr auto kFields = std::tuple{json::field("host", &NodeRequest::host),
+                                             json::field("nodeType", &NodeRequest::node_type),
+                                             json::field("key", &NodeRequest::key),
+                                             json::field("enable", &NodeRequest::enable)};
 };
 
 // One entry of the integration list; the JSON keys double as table titles.
 struct NodeIntegrateInfo {
-  std::string Endpoint;
-  bool Connect = false;
-  bool Enable = false;
-  static constexpr auto kFields = std::tuple{json::field("endpoint", &NodeIntegrateInfo::Endpoint),
-                                             json::field("connect", &NodeIntegrateInfo::Connect),
-                                             json::field("enable", &NodeIntegrateInfo::Enable)};
+  std::string endpoint;
+  bool connect = false;
+  bool enable = false;
+  static constexpr auto kFields = std::tuple{json::field("endpoint", &NodeIntegrateInfo::endpoint),
+                                             json::field("connect", &NodeIntegrateInfo::connect),
+                                             json::field("enable", &NodeIntegrateInfo::enable)};
 };
 
 }  // namespace velk

@@ -8,10 +8,10 @@ namespace velk {
 
 // The rename request to the local service: move the file at Src to Dst.
 struct TrellaneRenameReq {
-  std::string Src;
-  std::string Dst;
-  static constexpr auto kFields = std::tuple{json::field("src", &TrellaneRenameReq::Src),
-                                             json::field("dst", &TrellaneRenameReq::Dst)};
+  std::string src;
+  std::string dst;
+  static constexpr auto kFields = std::tuple{json::field("src", &TrellaneRenameReq::src),
+                                             json::field("dst", &TrellaneRenameReq::dst)};
 };
 
 }  // namespace velk

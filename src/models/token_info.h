@@ -8,10 +8,10 @@ namespace velk {
 
 // What a granted log-in returns; only the access token is ever used.
 struct TokenInfo {
-  std::string AccessToken;
-  std::string RefreshToken;
-  static constexpr auto kFields = std::tuple{json::field("access_token", &TokenInfo::AccessToken),
-                                             json::field("refresh_token", &TokenInfo::RefreshToken)};
+  std::string access_token;
+  std::string refresh_token;
+  static constexpr auto kFields = std::tuple{json::field("access_token", &TokenInfo::access_token),
+                                             json::field("refresh_token", &TokenInfo::refresh_token)};
 };
 
 }  // namespace velk

@@ -8,10 +8,10 @@ namespace velk {
 
 // The endpoint pair: base URLs of the remote authentication and model hosts.
 struct TrellaneConf {
-  std::string AuthEndpoint;
-  std::string ModelEndpoint;
-  static constexpr auto kFields = std::tuple{json::field("auth_endpoint", &TrellaneConf::AuthEndpoint),
-                                             json::field("model_endpoint", &TrellaneConf::ModelEndpoint)};
+  std::string auth_endpoint;
+  std::string model_endpoint;
+  static constexpr auto kFields = std::tuple{json::field("auth_endpoint", &TrellaneConf::auth_endpoint),
+                                             json::field("model_endpoint", &TrellaneConf::model_endpoint)};
 };
 
 }  // namespace velk

@@ -16,12 +16,12 @@ constexpr std::string_view kAccountPath = "/api/v1/trellane/account";
 Status auth::WriteAccount(LoginEnv env) const {
   auto key = AccountKey();
   if (!key) return Fail(key.error());
-  auto account = AesEncryptCBC(env.Account, *key);
+  auto account = AesEncryptCBC(env.account, *key);
   if (!account) return Fail(account.error());
-  auto password = AesEncryptCBC(env.Password, *key);
+  auto password = AesEncryptCBC(env.password, *key);
   if (!password) return Fail(password.error());
-  env.Account = std::move(*account);
-  env.Password = std::move(*password);
+  env.account = std::move(*account);
+  env.password = std::move(*password);
 
   auto reply = http::Send({.method = "POST",
                            .url = LocalUrl(kAccountPath),
@@ -43,16 +43,16 @@ Result<LoginEnv> auth::ReadAccount() const {
   if (reply->body_error) return Fail(*reply->body_error);
   auto envelope = ReadEnvelope(reply->body);
   if (!envelope) return Fail(envelope.error());
-  if (envelope->Code != 200) return Fail(envelope->Msg);
+  if (envelope->code != 200) return Fail(envelope->msg);
   auto stored = DecodeData<LoginEnv>(*envelope);
   if (!stored) return Fail(stored.error());
 
-  auto account = AesDecryptCBC(stored->Account, *key);
+  auto account = AesDecryptCBC(stored->account, *key);
   if (!account) return Fail(account.error());
-  auto password = AesDecryptCBC(stored->Password, *key);
+  auto password = AesDecryptCBC(stored->password, *key);
   if (!password) return Fail(password.error());
-  stored->Account = std::move(*account);
-  stored->Password = std::move(*password);
+  stored->account = std::move(*account);
+  stored->password = std::move(*password);
   return stored;
 }
 

@@ -335,8 +335,8 @@ Result<ModelPage> ReadModelPage(const std::string& body, ModelSink* sink) {
   auto page = DecodeData<ModelPage>(*envelope);
   if (!page) return Fail(page.error());
   if (sink) {
-    for (ModelInfo& model : page->Models) sink->Take(std::move(model));
-    page->Models.clear();
+    for (ModelInfo& model : page->models) sink->Take(std::move(model));
+    page->models.clear();
   }
   return page;
 }

@@ -21,37 +21,37 @@ bool HasControlCharacter(std::string_view text) {
 
 Result<DownloadOutcome> trellane::Download(DownloadOptions options) const {
   if (auto present = checkEnv(options); !present) return Fail(present.error());
-  auto page = ModelList(options.Model);
+  auto page = ModelList(options.model);
   if (!page) return Fail(page.error());
-  auto req = downloadReq(options, page->Models);
+  auto req = downloadReq(options, page->models);
   if (!req) return Fail(req.error());
   auto url = parseDownloadUrl(*req);
   if (!url) return Fail(url.error());
-  return progressDisplay.Download(*url, options.LocalDir);
+  return progressDisplay.Download(*url, options.local_dir);
 }
 
 Status trellane::checkEnv(const DownloadOptions& options) const {
   // Not the order of the fields: the backend is asked for before the chipset.
-  if (options.Model.empty()) return Fail("Error: Model name is empty");
-  if (options.Backend.empty()) return Fail("Error: Backend is empty");
-  if (options.Chipset.empty()) return Fail("Error: Chipset is empty");
-  if (options.Precision.empty()) return Fail("Error: Precision is empty");
+  if (options.model.empty()) return Fail("Error: Model name is empty");
+  if (options.backend.empty()) return Fail("Error: Backend is empty");
+  if (options.chipset.empty()) return Fail("Error: Chipset is empty");
+  if (options.precision.empty()) return Fail("Error: Precision is empty");
   return {};
 }
 
 Result<ModelDownloadReq> trellane::downloadReq(const DownloadOptions& options,
                                                const std::vector<ModelInfo>& models) const {
-  const std::string model = ToLower(options.Model);
-  const std::string backend = ToLower(options.Backend);
-  const std::string chipset = ToLower(options.Chipset);
-  const std::string precision = ToLower(options.Precision);
+  const std::string model = ToLower(options.model);
+  const std::string backend = ToLower(options.backend);
+  const std::string chipset = ToLower(options.chipset);
+  const std::string precision = ToLower(options.precision);
   for (const ModelInfo& info : models) {
-    if (info.PerformanceReferenceInfo.empty() || ToLower(info.ModelName) != model) continue;
-    for (const PerformanceReferenceInfo& entry : info.PerformanceReferenceInfo) {
+    if (info.performance_references.empty() || ToLower(info.model_name) != model) continue;
+    for (const PerformanceReferenceInfo& entry : info.performance_references) {
       // The chip may be named in full ("Qualcomm QCS8550") or by its end ("qcs8550").
-      if (ToLower(entry.BackendName) == backend && ToLower(entry.SocName).ends_with(chipset) &&
-          ToLower(entry.PrecisionName) == precision) {
-        return ModelDownloadReq{entry.PerformanceReferenceId, "code"};
+      if (ToLower(entry.backend_name) == backend && ToLower(entry.soc_name).ends_with(chipset) &&
+          ToLower(entry.precision_name) == precision) {
+        return ModelDownloadReq{entry.performance_reference_id, "code"};
       }
     }
   }
@@ -61,7 +61,7 @@ Result<ModelDownloadReq> trellane::downloadReq(const DownloadOptions& options,
 Result<std::string> trellane::parseDownloadUrl(const ModelDownloadReq& req) const {
   std::string body = json::Encode(req);
   TrellaneConf conf = AuthService->ReadEndpoint();
-  std::string url = RemoteUrl(conf.ModelEndpoint, "/api/v1/performance-reference/download");
+  std::string url = RemoteUrl(conf.model_endpoint, "/api/v1/performance-reference/download");
   // A URL that cannot even form a request fails before a token is asked for.
   if (HasControlCharacter(url)) return Fail("parse \"" + url + "\": invalid control character in URL");
 
@@ -71,16 +71,16 @@ Result<std::string> trellane::parseDownloadUrl(const ModelDownloadReq& req) cons
   // No content type: the service reads the body as it is.
   auto reply = http::Send({.method = "POST",
                            .url = url,
-                           .headers = {{"Authorization", "Bearer " + token->AccessToken}},
+                           .headers = {{"Authorization", "Bearer " + token->access_token}},
                            .body = std::move(body),
                            .body_policy = http::BodyPolicy::kAlways});
   if (!reply) return Fail(ErrNetwork);
   if (reply->body_error) return Fail(*reply->body_error);
   auto envelope = ReadEnvelope(reply->body);
   if (!envelope) return Fail(envelope.error());
-  if (envelope->Code != 200) return Fail(BilingualError<ErrMessage>(envelope->Message));
-  if (envelope->Data && envelope->Data->is_string()) {
-    const auto& path = envelope->Data->get_ref<const std::string&>();
+  if (envelope->code != 200) return Fail(BilingualError<ErrMessage>(envelope->message));
+  if (envelope->data && envelope->data->is_string()) {
+    const auto& path = envelope->data->get_ref<const std::string&>();
     if (!path.empty()) return RemoteUrl(defaultModelEndpoint, path);
   }
   return Fail("Models are not available yet, coming soon");

@@ -82,7 +82,7 @@ Status PutInPlace(ps& self, const DownloadPaths& paths, const std::string& part,
 Result<DownloadOutcome> ps::Download(const std::string& url, const std::string& local_dir) {
   const DownloadPaths paths = PlanDownload(url, local_dir);
 
-  const std::string opening = "Downloading model from " + AuthService->ReadEndpoint().ModelEndpoint +
+  const std::string opening = "Downloading model from " + AuthService->ReadEndpoint().model_endpoint +
                               " to directory: " + paths.target_dir + "\n\n";
   Write(stdout, opening.c_str());  // the endpoint comes from a reply: a NUL byte in it ends the line
 

@@ -36,7 +36,7 @@ Result<Response> node::wsPost(std::string_view body, std::string_view path) cons
   // The user's key travels in the JSON body only; the header stays empty.
   auto response = SendRequest(LocalUrl(path), "", body);
   if (!response) return response;
-  if (response->Code != 200) return Fail(BilingualError<Language>(response->Msg));
+  if (response->code != 200) return Fail(BilingualError<Language>(response->msg));
   return response;
 }
 

@@ -19,7 +19,7 @@ class node {
   Status Connect(const NodeRequest& request) const;
   Status DelNode(const NodeRequest& request) const;
   Status ReconnectNode(const NodeRequest& request) const;
-  // The caller sets request.Enable to "true" or "false".
+  // The caller sets request.enable to "true" or "false".
   Status RefreshEnable(const NodeRequest& request) const;
   // The integrations in the service's order; absent or null data is empty.
   Result<std::vector<NodeIntegrateInfo>> ShowList() const;

@@ -31,7 +31,7 @@ struct ps {
   Result<DownloadOutcome> Download(const std::string& url, const std::string& local_dir);
 
   // Private to the service layer.
-  // Asks the local service to move req.Src to req.Dst.
+  // Asks the local service to move req.src to req.dst.
   Status notifyRename(TrellaneRenameReq req);
   // The download task: fetches `url` into `part_path`, the file of this run's
   // own that the downloader made, with a tracker named by the stored name of

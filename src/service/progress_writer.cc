@@ -3,8 +3,8 @@
 namespace velk {
 
 WriteOutcome progressWriter::Write(std::string_view bytes) {
-  WriteOutcome out = Writer.Write(bytes);
-  if (!out.error) Tracker.Add(static_cast<std::int64_t>(out.count));
+  WriteOutcome out = writer.Write(bytes);
+  if (!out.error) tracker.Add(static_cast<std::int64_t>(out.count));
   return out;
 }
 

@@ -10,8 +10,8 @@
 namespace velk {
 
 struct progressWriter {
-  ByteWriter& Writer;
-  progress::Tracker& Tracker;
+  ByteWriter& writer;
+  progress::Tracker& tracker;
 
   // On a failed write the count and error are the Writer's, and the tracker
   // does not move, not even by a part that was written.

@@ -11,16 +11,16 @@ namespace velk {
 std::expected<TokenInfo, auth::LoginFailure> auth::doLogin(LoginEnv env, const TrellaneConf& conf) const {
   auto unreadable = [] { return std::unexpected(LoginFailure{ErrInvalidAccount}); };
   // Without the digest the typed password would go out as it stands.
-  auto digest = Md5Str(env.Password);
+  auto digest = Md5Str(env.password);
   if (!digest) {
     return std::unexpected(
         LoginFailure{Error{"Cannot sign in without the password's MD5 digest: " + digest.error().text}});
   }
-  env.Password = std::move(*digest);
-  env.ServerAddress = conf.ModelEndpoint;
+  env.password = std::move(*digest);
+  env.server_address = conf.model_endpoint;
 
   auto reply = http::Send({.method = "POST",
-                           .url = RemoteUrl(conf.AuthEndpoint, "/api/v1/user/login"),
+                           .url = RemoteUrl(conf.auth_endpoint, "/api/v1/user/login"),
                            .headers = {{"Content-Type", "application/json"}},
                            .body = json::Encode(env)});
   if (!reply) return std::unexpected(LoginFailure{ErrNetwork});
@@ -30,8 +30,8 @@ std::expected<TokenInfo, auth::LoginFailure> auth::doLogin(LoginEnv env, const T
   if (reply->body_error) return unreadable();
   auto envelope = ReadEnvelope(reply->body);
   if (!envelope) return unreadable();
-  if (envelope->Code != 200) {
-    return std::unexpected(LoginFailure{BilingualError<ErrMessage>(envelope->Message), true});
+  if (envelope->code != 200) {
+    return std::unexpected(LoginFailure{BilingualError<ErrMessage>(envelope->message), true});
   }
   auto token = DecodeData<TokenInfo>(*envelope);
   if (!token) return unreadable();

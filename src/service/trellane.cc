@@ -24,7 +24,7 @@ Result<ModelPage> trellane::ModelList(const std::string& modelName, ModelSink& s
 
 Result<ModelPage> trellane::queryModels(const std::string& modelName, ModelSink* sink) const {
   TrellaneConf conf = AuthService->ReadEndpoint();
-  std::string url = RemoteUrl(conf.ModelEndpoint, "/api/v1/model/front-end/list");
+  std::string url = RemoteUrl(conf.model_endpoint, "/api/v1/model/front-end/list");
   url += "?index=" + std::to_string(kPageIndex) + "&limit=" + std::to_string(kPageLimit);
   // Escaped so that a name can neither break the URL nor add parameters.
   if (!modelName.empty()) url += "&model_name=" + http::QueryEscape(modelName);

@@ -7,12 +7,12 @@ namespace {
 
 // The envelope's own fields; "data" is kept as a reference into the document.
 struct EnvelopeFields {
-  std::int64_t Code = 0;
-  std::string Msg;
-  std::string Message;
+  std::int64_t code = 0;
+  std::string msg;
+  std::string message;
   static constexpr auto kFields =
-      std::tuple{json::field("code", &EnvelopeFields::Code), json::field("msg", &EnvelopeFields::Msg),
-                 json::field("message", &EnvelopeFields::Message)};
+      std::tuple{json::field("code", &EnvelopeFields::code), json::field("msg", &EnvelopeFields::msg),
+                 json::field("message", &EnvelopeFields::message)};
 };
 
 bool IsEnvelopeKey(std::string_view key) {
@@ -135,13 +135,13 @@ Result<Response> ReadParsedEnvelope(json::Value parsed) {
   auto fields = json::DecodeValue<EnvelopeFields>(*document, json::Source::kDocument);
   if (!fields) return Fail(fields.error());
 
-  Response response{fields->Code, std::move(fields->Msg), std::move(fields->Message), nullptr, document};
+  Response response{fields->code, std::move(fields->msg), std::move(fields->message), nullptr, document};
   if (document->is_object()) {
     // "data" takes any value; like every field, the last matching key wins.
     for (const auto& [key, value] : document->get_ref<const json::Value::object_t&>()) {
-      if (json::detail::KeyEquals(key, "data", true)) response.Data = &value;
+      if (json::detail::KeyEquals(key, "data", true)) response.data = &value;
     }
-    if (response.Data && response.Data->is_null()) response.Data = nullptr;
+    if (response.data && response.data->is_null()) response.data = nullptr;
   }
   return response;
 }

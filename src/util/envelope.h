@@ -12,22 +12,22 @@
 namespace velk {
 
 struct Response {
-  std::int64_t Code = 0;
-  std::string Msg;
-  std::string Message;
+  std::int64_t code = 0;
+  std::string msg;
+  std::string message;
   // Points into the parsed reply, which the envelope keeps alive; null when
   // the reply had no "data".
-  const json::Value* Data = nullptr;
+  const json::Value* data = nullptr;
   std::shared_ptr<const json::Value> document;
 };
 
 // The bilingual record carried as JSON text in "message" (as ErrMessage)
 // and in "msg" (as Language).
 struct BilingualText {
-  std::string Zh;
-  std::string En;
+  std::string zh;
+  std::string en;
   static constexpr auto kFields =
-      std::tuple{json::field("zh", &BilingualText::Zh), json::field("en", &BilingualText::En)};
+      std::tuple{json::field("zh", &BilingualText::zh), json::field("en", &BilingualText::en)};
 };
 using ErrMessage = BilingualText;
 using Language = BilingualText;
@@ -42,15 +42,15 @@ Result<Response> ReadParsedEnvelope(json::Value document);
 // all-zero T. Numbers arrive as if they had passed through a double.
 template <class T>
 Result<T> DecodeData(const Response& response) {
-  if (response.Data == nullptr) return T{};
-  return json::DecodeValue<T>(*response.Data, json::Source::kGeneric);
+  if (response.data == nullptr) return T{};
+  return json::DecodeValue<T>(*response.data, json::Source::kGeneric);
 }
 
 // The error a failed reply reports: the "en" text of the record when the
 // field decodes as one (even when empty), else the field's own text.
 template <class Bilingual>
 Error BilingualError(const std::string& text) {
-  if (auto record = json::Decode<Bilingual>(text)) return Error{record->En};
+  if (auto record = json::Decode<Bilingual>(text)) return Error{record->en};
   return Error{text};
 }
 

@@ -53,10 +53,10 @@ LoginEnv Stored(const Peer& local, const std::string& key = BuiltInKey()) {
   EXPECT_EQ(posts[0].Header("Content-Type"), "application/json");
   auto stored = json::Decode<LoginEnv>(posts[0].body);
   EXPECT_TRUE(stored) << posts[0].body;
-  auto account = AesDecryptCBC(stored->Account, key);
-  auto password = AesDecryptCBC(stored->Password, key);
+  auto account = AesDecryptCBC(stored->account, key);
+  auto password = AesDecryptCBC(stored->password, key);
   EXPECT_TRUE(account && password) << posts[0].body;
-  return {account.value_or("?"), password.value_or("?"), stored->ServerAddress};
+  return {account.value_or("?"), password.value_or("?"), stored->server_address};
 }
 
 // A local service that keeps accounts and a remote that grants every log-in.
@@ -80,9 +80,9 @@ TEST(LoginCommand, FlagsOnlyNoPrompt) {
   EXPECT_EQ(login[0].body, R"({"account":"user123","password":"9395ac2a1dc9f4a2e4d810a2fba5b883","server_address":")" +
                                kModelBase + R"("})");
   LoginEnv stored = Stored(peers.local);
-  EXPECT_EQ(stored.Account, "user123");
-  EXPECT_EQ(stored.Password, "word579");
-  EXPECT_EQ(stored.ServerAddress, "");
+  EXPECT_EQ(stored.account, "user123");
+  EXPECT_EQ(stored.password, "word579");
+  EXPECT_EQ(stored.server_address, "");
 }
 
 TEST(LoginCommand, TheServerAddressIsTheModelEndpointInUse) {
@@ -128,8 +128,8 @@ TEST(LoginCommand, PromptsForWhatTheFlagsLeaveEmpty) {
     ASSERT_EQ(peers.remote.Requests().size(), 1u) << c.name;
     EXPECT_EQ(peers.remote.Requests()[0].body, LoginBody(c.account, c.password)) << c.name;
     LoginEnv stored = Stored(peers.local);
-    EXPECT_EQ(stored.Account, c.account) << c.name;
-    EXPECT_EQ(stored.Password, c.password) << c.name;
+    EXPECT_EQ(stored.account, c.account) << c.name;
+    EXPECT_EQ(stored.password, c.password) << c.name;
   }
 }
 
@@ -140,7 +140,7 @@ TEST(LoginCommand, ALongUserName) {
   options.stdin_data = name + "\nrest";
   auto got = RunVelk({"login", "-p", "pw"}, options);
   EXPECT_EQ(got.out, "Enter your username: Login successfully.\n");
-  EXPECT_EQ(Stored(peers.local).Account, name);
+  EXPECT_EQ(Stored(peers.local).account, name);
 }
 
 TEST(LoginCommand, FailuresArePrintedWithStatus1) {
@@ -257,8 +257,8 @@ TEST(LoginCommand, TheAccountKeySetting) {
     auto got = RunVelk({"login", "-u", "user", "-p", "pw"}, options);
     EXPECT_EQ(got.out, "Login successfully.\n");
     LoginEnv stored = Stored(peers.local, kOtherKey);
-    EXPECT_EQ(stored.Account, "user");
-    EXPECT_EQ(stored.Password, "pw");
+    EXPECT_EQ(stored.account, "user");
+    EXPECT_EQ(stored.password, "pw");
   }
   {
     Peers peers;
@@ -302,7 +302,7 @@ TEST(LoginCommand, PasswordAtATerminal) {
     EXPECT_EQ(shown, "Enter your password: \r\n\r\nLogin successfully.\r\n") << c.name;
     ASSERT_EQ(peers.remote.Requests().size(), 1u) << c.name;
     EXPECT_EQ(peers.remote.Requests()[0].body, LoginBody("user123", c.password)) << c.name;
-    EXPECT_EQ(Stored(peers.local).Password, c.password) << c.name;
+    EXPECT_EQ(Stored(peers.local).password, c.password) << c.name;
     EXPECT_TRUE(test::SameSettings(before, pty.Settings())) << c.name;
   }
 }
@@ -434,7 +434,7 @@ TEST(LoginCommand, SuspendedAtThePasswordPromptAndBroughtBack) {
     EXPECT_EQ(shown.find("Xk9vR"), std::string::npos) << c.name << ": " << shown;
     ASSERT_EQ(peers.remote.Requests().size(), 1u) << c.name;
     EXPECT_EQ(peers.remote.Requests()[0].body, LoginBody("user123", "Pw7zQXk9vR")) << c.name;
-    EXPECT_EQ(Stored(peers.local).Password, "Pw7zQXk9vR") << c.name;
+    EXPECT_EQ(Stored(peers.local).password, "Pw7zQXk9vR") << c.name;
   }
 }
 

@@ -40,7 +40,7 @@ TEST(WriteAccount, PostsBothFieldsEncipheredAndTheAddressUnchanged) {
        }) {
     Peer local(test::kLocalPort);
     local.On("POST", kAccountPath, Reply::Json("ignored body"));
-    ASSERT_TRUE(newAuth()->WriteAccount(env)) << env.Account;
+    ASSERT_TRUE(newAuth()->WriteAccount(env)) << env.account;
     auto seen = local.Requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "POST");
@@ -48,17 +48,17 @@ TEST(WriteAccount, PostsBothFieldsEncipheredAndTheAddressUnchanged) {
     EXPECT_EQ(seen[0].Header("Content-Type"), "application/json");
     std::string key = BuiltInKey();
     // Keys in order, every key present, nothing between the tokens.
-    EXPECT_EQ(seen[0].body, "{\"account\":\"" + Encipher(env.Account, key) + "\",\"password\":\"" +
-                                Encipher(env.Password, key) + "\",\"server_address\":\"" +
-                                env.ServerAddress + "\"}");
+    EXPECT_EQ(seen[0].body, "{\"account\":\"" + Encipher(env.account, key) + "\",\"password\":\"" +
+                                Encipher(env.password, key) + "\",\"server_address\":\"" +
+                                env.server_address + "\"}");
     auto stored = json::Decode<LoginEnv>(seen[0].body);
     ASSERT_TRUE(stored);
-    EXPECT_NE(stored->Account, env.Account);
-    EXPECT_EQ(*AesDecryptCBC(stored->Account, key), env.Account);
-    EXPECT_EQ(*AesDecryptCBC(stored->Password, key), env.Password);
-    EXPECT_EQ(stored->ServerAddress, env.ServerAddress);
-    if (env.Account.empty()) {
-      EXPECT_EQ(stored->Account.size(), 24u);  // one whole block
+    EXPECT_NE(stored->account, env.account);
+    EXPECT_EQ(*AesDecryptCBC(stored->account, key), env.account);
+    EXPECT_EQ(*AesDecryptCBC(stored->password, key), env.password);
+    EXPECT_EQ(stored->server_address, env.server_address);
+    if (env.account.empty()) {
+      EXPECT_EQ(stored->account.size(), 24u);  // one whole block
     }
   }
 }
@@ -89,15 +89,15 @@ TEST(AccountKeySetting, AValidKeyEnciphersTheStoredForm) {
   ASSERT_TRUE(newAuth()->WriteAccount({"user", "pw", ""}));
   auto stored = json::Decode<LoginEnv>(local.Requests().at(0).body);
   ASSERT_TRUE(stored);
-  EXPECT_EQ(*AesDecryptCBC(stored->Account, kOtherKey), "user");
-  EXPECT_EQ(*AesDecryptCBC(stored->Password, kOtherKey), "pw");
-  EXPECT_NE(stored->Account, Encipher("user", BuiltInKey()));
+  EXPECT_EQ(*AesDecryptCBC(stored->account, kOtherKey), "user");
+  EXPECT_EQ(*AesDecryptCBC(stored->password, kOtherKey), "pw");
+  EXPECT_NE(stored->account, Encipher("user", BuiltInKey()));
 
   local.On("GET", kAccountPath, Reply::Envelope(200, StoredData("user", "pw", "", kOtherKey)));
   auto read = newAuth()->ReadAccount();
   ASSERT_TRUE(read) << read.error().text;
-  EXPECT_EQ(read->Account, "user");
-  EXPECT_EQ(read->Password, "pw");
+  EXPECT_EQ(read->account, "user");
+  EXPECT_EQ(read->password, "pw");
 }
 
 TEST(AccountKeySetting, AnInvalidKeySendsNothing) {
@@ -127,9 +127,9 @@ TEST(ReadAccount, GivesBackWhatWasWritten) {
   local.On("GET", kAccountPath, Reply::Envelope(200, stored));
   auto read = newAuth()->ReadAccount();
   ASSERT_TRUE(read) << read.error().text;
-  EXPECT_EQ(read->Account, "ünïcode user");
-  EXPECT_EQ(read->Password, "  pw  ");
-  EXPECT_EQ(read->ServerAddress, "http://addr");
+  EXPECT_EQ(read->account, "ünïcode user");
+  EXPECT_EQ(read->password, "  pw  ");
+  EXPECT_EQ(read->server_address, "http://addr");
   auto seen = local.Requests("GET", kAccountPath);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].body, "");
@@ -143,8 +143,8 @@ TEST(ReadAccount, KeysMatchWithoutRegardToCase) {
                                     "\",\"other\":1}"));
   auto read = newAuth()->ReadAccount();
   ASSERT_TRUE(read) << read.error().text;
-  EXPECT_EQ(read->Account, "u");
-  EXPECT_EQ(read->Password, "p");
+  EXPECT_EQ(read->account, "u");
+  EXPECT_EQ(read->password, "p");
 }
 
 TEST(ReadAccount, Failures) {

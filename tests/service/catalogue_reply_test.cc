@@ -12,19 +12,19 @@ namespace {
 
 // Every field of a page as one text, so that two pages compare whole.
 std::string Dump(const ModelPage& page) {
-  std::string out = std::to_string(page.Pages) + "/" + std::to_string(page.Total) + "\n";
+  std::string out = std::to_string(page.pages) + "/" + std::to_string(page.total) + "\n";
   auto opt = [](const std::optional<std::int64_t>& n) { return n ? std::to_string(*n) : std::string("-"); };
-  for (const ModelInfo& m : page.Models) {
-    out += std::to_string(m.Id) + "|" + m.ModelName + "|" + m.ModelNameZh + "|" + std::to_string(m.ModelTypeSubclassId) +
-           "|" + m.ModelTypeSubclassName + "|" + m.ModelTypeSubclassNameZh + "|" + std::to_string(m.ModelTypeId) + "|" +
-           m.ModelTypeName + "|" + m.ModelTypeNameZh + "|" + m.Description + "|" + m.DescriptionZh + "|" +
-           (m.Developing ? "dev" : "-") + "|" + m.UpdateTime + "|" + (m.IsLlm ? "llm" : "-") + "\n";
-    for (const ModelDomain& d : m.ModelDomains) out += " d " + std::to_string(d.Id) + "|" + d.Name + "|" + d.NameZh + "\n";
-    for (const PerformanceReferenceInfo& e : m.PerformanceReferenceInfo) {
-      out += " e " + std::to_string(e.BackendId) + "|" + e.BackendName + "|" + std::to_string(e.DeviceId) + "|" +
-             e.DeviceName + "|" + opt(e.DownloadCount) + "|" + std::to_string(e.ModelId) + "|" +
-             std::to_string(e.PerformanceReferenceId) + "|" + std::to_string(e.PrecisionId) + "|" + e.PrecisionName +
-             "|" + std::to_string(e.SocId) + "|" + e.SocName + "|" + opt(e.ViewCount) + "\n";
+  for (const ModelInfo& m : page.models) {
+    out += std::to_string(m.id) + "|" + m.model_name + "|" + m.model_name_zh + "|" + std::to_string(m.model_type_subclass_id) +
+           "|" + m.model_type_subclass_name + "|" + m.model_type_subclass_name_zh + "|" + std::to_string(m.model_type_id) + "|" +
+           m.model_type_name + "|" + m.model_type_name_zh + "|" + m.description + "|" + m.description_zh + "|" +
+           (m.developing ? "dev" : "-") + "|" + m.update_time + "|" + (m.is_llm ? "llm" : "-") + "\n";
+    for (const ModelDomain& d : m.model_domains) out += " d " + std::to_string(d.id) + "|" + d.name + "|" + d.name_zh + "\n";
+    for (const PerformanceReferenceInfo& e : m.performance_references) {
+      out += " e " + std::to_string(e.backend_id) + "|" + e.backend_name + "|" + std::to_string(e.device_id) + "|" +
+             e.device_name + "|" + opt(e.download_count) + "|" + std::to_string(e.model_id) + "|" +
+             std::to_string(e.performance_reference_id) + "|" + std::to_string(e.precision_id) + "|" + e.precision_name +
+             "|" + std::to_string(e.soc_id) + "|" + e.soc_name + "|" + opt(e.view_count) + "\n";
     }
   }
   return out;
@@ -46,9 +46,9 @@ std::string Streamed(const std::string& body) {
 // Keeps what it is handed, and how often it was told to start afresh.
 class Collect final : public ModelSink {
  public:
-  void Take(ModelInfo model) override { page.Models.push_back(std::move(model)); }
+  void Take(ModelInfo model) override { page.models.push_back(std::move(model)); }
   void Restart() override {
-    page.Models.clear();
+    page.models.clear();
     ++restarts;
   }
   ModelPage page;
@@ -60,8 +60,8 @@ std::string ThroughASink(const std::string& body) {
   Collect sink;
   auto page = ReadModelPage(body, &sink);
   if (!page) return "error: " + page.error().text;
-  EXPECT_TRUE(page->Models.empty());
-  page->Models = std::move(sink.page.Models);
+  EXPECT_TRUE(page->models.empty());
+  page->models = std::move(sink.page.models);
   return Dump(*page);
 }
 
@@ -175,8 +175,8 @@ TEST(ReadModelPage, TheReadingRulesOnBothRoutes) {
       EXPECT_TRUE(("error: " + page.error().text).starts_with(c.want)) << c.name << ": " << page.error().text;
     } else {
       ASSERT_TRUE(page) << c.name << ": " << page.error().text;
-      ASSERT_EQ(page->Models.size(), 1u) << c.name;
-      EXPECT_EQ(page->Models[0].ModelName, c.want) << c.name;
+      ASSERT_EQ(page->models.size(), 1u) << c.name;
+      EXPECT_EQ(page->models[0].model_name, c.want) << c.name;
     }
   }
 }
@@ -188,11 +188,11 @@ TEST(ReadModelPage, NumbersPassThroughADoubleOnTheQuickRoute) {
   ASSERT_TRUE(detail::ReadModelPageQuickly(body));
   auto page = ReadModelPage(body);
   ASSERT_TRUE(page) << page.error().text;
-  EXPECT_EQ(page->Total, std::int64_t{1} << 53);
-  EXPECT_EQ(page->Pages, 1000);
-  EXPECT_EQ(page->Models[0].Id, 7);
-  EXPECT_EQ(page->Models[0].PerformanceReferenceInfo[0].DownloadCount, -12);
-  EXPECT_FALSE(page->Models[0].PerformanceReferenceInfo[0].ViewCount);
+  EXPECT_EQ(page->total, std::int64_t{1} << 53);
+  EXPECT_EQ(page->pages, 1000);
+  EXPECT_EQ(page->models[0].id, 7);
+  EXPECT_EQ(page->models[0].performance_references[0].download_count, -12);
+  EXPECT_FALSE(page->models[0].performance_references[0].view_count);
   EXPECT_EQ(Dump(*page), Generic(body));
 }
 
@@ -233,21 +233,21 @@ TEST(ReadModelPage, ASinkStartsAfreshWhenTheGenericRouteTakesOver) {
   auto page = ReadModelPage(body, &sink);
   ASSERT_TRUE(page) << page.error().text;
   EXPECT_EQ(sink.restarts, 1);
-  ASSERT_EQ(sink.page.Models.size(), 1u);
-  EXPECT_EQ(sink.page.Models[0].ModelName, "c");
+  ASSERT_EQ(sink.page.models.size(), 1u);
+  EXPECT_EQ(sink.page.models[0].model_name, "c");
 
   Collect quick;
   ASSERT_TRUE(ReadModelPage(Padded(R"({"data":{"models":[{"model_name":"a"},null]}})"), &quick));
   EXPECT_EQ(quick.restarts, 0);
-  ASSERT_EQ(quick.page.Models.size(), 2u);
-  EXPECT_EQ(quick.page.Models[1].ModelName, "");
+  ASSERT_EQ(quick.page.models.size(), 2u);
+  EXPECT_EQ(quick.page.models[1].model_name, "");
 }
 
 TEST(ReadModelPage, ANumberNoDoubleHoldsCountsOnlyInsideData) {
   auto page = ReadModelPage(R"({"code":200,"trace":1e400,"data":{"models":[{"model_name":"a"},{"model_name":"b"}]}})");
   ASSERT_TRUE(page) << page.error().text;
-  ASSERT_EQ(page->Models.size(), 2u);
-  EXPECT_EQ(page->Models[1].ModelName, "b");
+  ASSERT_EQ(page->models.size(), 2u);
+  EXPECT_EQ(page->models[1].model_name, "b");
   EXPECT_FALSE(ReadModelPage(R"({"code":200,"data":{"models":[{"model_name":"a","x":1e400}]}})"));
 }
 
@@ -260,8 +260,8 @@ TEST(ReadModelPage, ReadsALargePageInOrder) {
   body += "]}}";
   auto page = ReadModelPage(body);
   ASSERT_TRUE(page) << page.error().text;
-  ASSERT_EQ(page->Models.size(), 3000u);
-  EXPECT_EQ(page->Models[2999].ModelName, "m2999");
+  ASSERT_EQ(page->models.size(), 3000u);
+  EXPECT_EQ(page->models[2999].model_name, "m2999");
   EXPECT_EQ(Dump(*page), Generic(body));
 }
 

@@ -15,8 +15,8 @@ using test::kEndpointPath;
 
 TEST(ReadEndpoint, NothingListeningGivesTheBuiltInPair) {
   TrellaneConf conf = newAuth()->ReadEndpoint();
-  EXPECT_EQ(conf.AuthEndpoint, defaultAuthEndpoint);
-  EXPECT_EQ(conf.ModelEndpoint, defaultModelEndpoint);
+  EXPECT_EQ(conf.auth_endpoint, defaultAuthEndpoint);
+  EXPECT_EQ(conf.model_endpoint, defaultModelEndpoint);
 }
 
 TEST(ReadEndpoint, EveryFailureGivesTheWholeBuiltInPair) {
@@ -34,8 +34,8 @@ TEST(ReadEndpoint, EveryFailureGivesTheWholeBuiltInPair) {
     Peer local(test::kLocalPort);
     local.On("GET", kEndpointPath, reply);
     TrellaneConf conf = newAuth()->ReadEndpoint();
-    EXPECT_EQ(conf.AuthEndpoint, defaultAuthEndpoint) << reply.body;
-    EXPECT_EQ(conf.ModelEndpoint, defaultModelEndpoint) << reply.body;
+    EXPECT_EQ(conf.auth_endpoint, defaultAuthEndpoint) << reply.body;
+    EXPECT_EQ(conf.model_endpoint, defaultModelEndpoint) << reply.body;
   }
 }
 
@@ -56,8 +56,8 @@ TEST(ReadEndpoint, ASuccessIsTakenFieldByField) {
     Peer local(test::kLocalPort);
     local.On("GET", kEndpointPath, Reply::Envelope(200, c.data));
     TrellaneConf conf = newAuth()->ReadEndpoint();
-    EXPECT_EQ(conf.AuthEndpoint, c.auth) << c.data;
-    EXPECT_EQ(conf.ModelEndpoint, c.model) << c.data;
+    EXPECT_EQ(conf.auth_endpoint, c.auth) << c.data;
+    EXPECT_EQ(conf.model_endpoint, c.model) << c.data;
     auto seen = local.Requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "GET");
@@ -72,8 +72,8 @@ TEST(ReadEndpoint, EachCallAsksAfresh) {
     ++calls;
     return Reply::Envelope(200, R"({"auth_endpoint":"http://a)" + std::to_string(calls) + R"(","model_endpoint":"m"})");
   });
-  EXPECT_EQ(newAuth()->ReadEndpoint().AuthEndpoint, "http://a1");
-  EXPECT_EQ(newAuth()->ReadEndpoint().AuthEndpoint, "http://a2");
+  EXPECT_EQ(newAuth()->ReadEndpoint().auth_endpoint, "http://a1");
+  EXPECT_EQ(newAuth()->ReadEndpoint().auth_endpoint, "http://a2");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ struct Operation {
   std::function<Status()> call;
 };
 
-const NodeRequest kRequest{.Host = "h", .NodeType = 1, .Key = "k", .Enable = ""};
+const NodeRequest kRequest{.host = "h", .node_type = 1, .key = "k", .enable = ""};
 
 // Every operation of the node service, the list reduced to its error.
 std::vector<Operation> Operations() {
@@ -163,9 +163,9 @@ TEST(NodeService, RecordsAreSentExactlyAsGiven) {
   };
   const std::vector<Case> cases = {
       {{}, R"({"host":"","nodeType":0,"key":"","enable":""})"},
-      {{.Host = " a b ", .NodeType = -7, .Key = "\"q\"\\", .Enable = "true"},
+      {{.host = " a b ", .node_type = -7, .key = "\"q\"\\", .enable = "true"},
        R"({"host":" a b ","nodeType":-7,"key":"\"q\"\\","enable":"true"})"},
-      {{.Host = "<h>&", .NodeType = 9223372036854775807, .Key = "ключ 鍵", .Enable = "false"},
+      {{.host = "<h>&", .node_type = 9223372036854775807, .key = "ключ 鍵", .enable = "false"},
        R"({"host":"\u003ch\u003e\u0026","nodeType":9223372036854775807,"key":"ключ 鍵","enable":"false"})"},
   };
   for (const auto& c : cases) {
@@ -197,9 +197,9 @@ TEST(NodeService, ListDecodesDataInOrder) {
     ASSERT_TRUE(list) << c.data << ": " << list.error().text;
     ASSERT_EQ(list->size(), c.want.size()) << c.data;
     for (std::size_t i = 0; i < c.want.size(); ++i) {
-      EXPECT_EQ((*list)[i].Endpoint, c.want[i].Endpoint) << c.data;
-      EXPECT_EQ((*list)[i].Connect, c.want[i].Connect) << c.data;
-      EXPECT_EQ((*list)[i].Enable, c.want[i].Enable) << c.data;
+      EXPECT_EQ((*list)[i].endpoint, c.want[i].endpoint) << c.data;
+      EXPECT_EQ((*list)[i].connect, c.want[i].connect) << c.data;
+      EXPECT_EQ((*list)[i].enable, c.want[i].enable) << c.data;
     }
   }
 }

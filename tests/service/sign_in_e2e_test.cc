@@ -93,9 +93,9 @@ TEST(Login, SendsTheDigestAndTheModelEndpointThenStoresTheAccountAsTyped) {
   auto stored = json::Decode<LoginEnv>(peers.local.Requests("POST", kAccountPath).at(0).body);
   ASSERT_TRUE(stored);
   std::string key = *AccountKey();
-  EXPECT_EQ(*AesDecryptCBC(stored->Account, key), "user123");
-  EXPECT_EQ(*AesDecryptCBC(stored->Password, key), "word579");  // the typed password, not its digest
-  EXPECT_EQ(stored->ServerAddress, "");
+  EXPECT_EQ(*AesDecryptCBC(stored->account, key), "user123");
+  EXPECT_EQ(*AesDecryptCBC(stored->password, key), "word579");  // the typed password, not its digest
+  EXPECT_EQ(stored->server_address, "");
 }
 
 TEST(Login, UsesThePairTheLocalServiceReports) {
@@ -197,7 +197,7 @@ TEST(GetToken, SignsInWithTheStoredAccount) {
   peers.RemoteAnswers(Granted("the-token"));
   auto token = newAuth()->GetToken();
   ASSERT_TRUE(token) << token.error().text;
-  EXPECT_EQ(token->AccessToken, "the-token");
+  EXPECT_EQ(token->access_token, "the-token");
   EXPECT_EQ(peers.journal.Entries(), (std::vector<std::string>{"read account", "endpoint", "log in"}));
   EXPECT_EQ(peers.RequestCount(), 3u);
   EXPECT_EQ(peers.remote->Requests().at(0).body, std::string(R"({"account":"user123","password":")") + kDigest579 +
@@ -217,7 +217,7 @@ TEST(GetToken, AGrantWithoutDataGivesAnEmptyToken) {
   peers.RemoteAnswers(Reply::Envelope(200));
   auto token = newAuth()->GetToken();
   ASSERT_TRUE(token);
-  EXPECT_EQ(token->AccessToken, "");
+  EXPECT_EQ(token->access_token, "");
 }
 
 TEST(GetToken, NoReadableAccountIsAnInvalidAccountAndOneRequest) {

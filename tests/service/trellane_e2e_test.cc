@@ -75,13 +75,13 @@ TEST_F(ModelListTest, AsksTheReportedModelEndpointForTheFirstPage) {
   EXPECT_FALSE(seen[0].HasHeader("Content-Type"));
   EXPECT_EQ(local.Requests().size(), 1u);
 
-  ASSERT_EQ(page->Models.size(), 1u);
-  const ModelInfo& m = page->Models[0];
-  EXPECT_EQ(m.ModelName, "YOLOv6l");
-  ASSERT_EQ(m.PerformanceReferenceInfo.size(), 1u);
-  EXPECT_EQ(m.PerformanceReferenceInfo[0].PrecisionName, "FP16");
-  EXPECT_EQ(m.PerformanceReferenceInfo[0].SocName, "Qualcomm QCS8550");
-  EXPECT_EQ(m.PerformanceReferenceInfo[0].BackendName, "QNN2.23");
+  ASSERT_EQ(page->models.size(), 1u);
+  const ModelInfo& m = page->models[0];
+  EXPECT_EQ(m.model_name, "YOLOv6l");
+  ASSERT_EQ(m.performance_references.size(), 1u);
+  EXPECT_EQ(m.performance_references[0].precision_name, "FP16");
+  EXPECT_EQ(m.performance_references[0].soc_name, "Qualcomm QCS8550");
+  EXPECT_EQ(m.performance_references[0].backend_name, "QNN2.23");
 }
 
 TEST_F(ModelListTest, DecodesEveryFieldOfTheRecords) {
@@ -92,37 +92,37 @@ TEST_F(ModelListTest, DecodesEveryFieldOfTheRecords) {
                                                             Model("m", Entry("p", "s", "b")) + "]}"));
   auto page = TrellaneService->ModelList("");
   ASSERT_TRUE(page) << page.error().text;
-  EXPECT_EQ(page->Pages, 3);
-  EXPECT_EQ(page->Total, 21);
-  ASSERT_EQ(page->Models.size(), 1u);
-  const ModelInfo& m = page->Models[0];
-  EXPECT_EQ(m.Id, 1);
-  EXPECT_EQ(m.ModelNameZh, "zh");
-  ASSERT_EQ(m.ModelDomains.size(), 1u);
-  EXPECT_EQ(m.ModelDomains[0].Id, 6);
-  EXPECT_EQ(m.ModelDomains[0].Name, "d");
-  EXPECT_EQ(m.ModelDomains[0].NameZh, "dz");
-  EXPECT_EQ(m.ModelTypeSubclassId, 7);
-  EXPECT_EQ(m.ModelTypeSubclassName, "s");
-  EXPECT_EQ(m.ModelTypeSubclassNameZh, "sz");
-  EXPECT_EQ(m.ModelTypeId, 8);
-  EXPECT_EQ(m.ModelTypeName, "t");
-  EXPECT_EQ(m.ModelTypeNameZh, "tz");
-  EXPECT_EQ(m.Description, "desc");
-  EXPECT_EQ(m.DescriptionZh, "descz");
-  EXPECT_TRUE(m.Developing);
-  EXPECT_EQ(m.UpdateTime, "2024-01-02");
-  EXPECT_FALSE(m.IsLlm);
-  const PerformanceReferenceInfo& e = m.PerformanceReferenceInfo.at(0);
-  EXPECT_EQ(e.BackendId, 3);
-  EXPECT_EQ(e.DeviceId, 4);
-  EXPECT_EQ(e.DeviceName, "dev");
-  EXPECT_EQ(e.DownloadCount, 12);
-  EXPECT_EQ(e.ModelId, 1);
-  EXPECT_EQ(e.PerformanceReferenceId, 99);
-  EXPECT_EQ(e.PrecisionId, 2);
-  EXPECT_EQ(e.SocId, 5);
-  EXPECT_EQ(e.ViewCount, 34);
+  EXPECT_EQ(page->pages, 3);
+  EXPECT_EQ(page->total, 21);
+  ASSERT_EQ(page->models.size(), 1u);
+  const ModelInfo& m = page->models[0];
+  EXPECT_EQ(m.id, 1);
+  EXPECT_EQ(m.model_name_zh, "zh");
+  ASSERT_EQ(m.model_domains.size(), 1u);
+  EXPECT_EQ(m.model_domains[0].id, 6);
+  EXPECT_EQ(m.model_domains[0].name, "d");
+  EXPECT_EQ(m.model_domains[0].name_zh, "dz");
+  EXPECT_EQ(m.model_type_subclass_id, 7);
+  EXPECT_EQ(m.model_type_subclass_name, "s");
+  EXPECT_EQ(m.model_type_subclass_name_zh, "sz");
+  EXPECT_EQ(m.model_type_id, 8);
+  EXPECT_EQ(m.model_type_name, "t");
+  EXPECT_EQ(m.model_type_name_zh, "tz");
+  EXPECT_EQ(m.description, "desc");
+  EXPECT_EQ(m.description_zh, "descz");
+  EXPECT_TRUE(m.developing);
+  EXPECT_EQ(m.update_time, "2024-01-02");
+  EXPECT_FALSE(m.is_llm);
+  const PerformanceReferenceInfo& e = m.performance_references.at(0);
+  EXPECT_EQ(e.backend_id, 3);
+  EXPECT_EQ(e.device_id, 4);
+  EXPECT_EQ(e.device_name, "dev");
+  EXPECT_EQ(e.download_count, 12);
+  EXPECT_EQ(e.model_id, 1);
+  EXPECT_EQ(e.performance_reference_id, 99);
+  EXPECT_EQ(e.precision_id, 2);
+  EXPECT_EQ(e.soc_id, 5);
+  EXPECT_EQ(e.view_count, 34);
 }
 
 TEST_F(ModelListTest, TheNameReachesTheServiceEscapedAsOneParameter) {
@@ -157,7 +157,7 @@ TEST_F(ModelListTest, WithoutALocalServiceTheBuiltInModelEndpointServes) {
   models.On("GET", kModelListPath, Reply::Envelope(200, Page(Model("m", Entry("p", "s", "b")))));
   auto page = TrellaneService->ModelList("m");
   ASSERT_TRUE(page) << page.error().text;
-  EXPECT_EQ(page->Models.at(0).ModelName, "m");
+  EXPECT_EQ(page->models.at(0).model_name, "m");
   ASSERT_EQ(models.Requests().size(), 1u);
   EXPECT_EQ(models.Requests()[0].query, "index=1&limit=10000&model_name=m");
 }
@@ -226,14 +226,14 @@ TEST_F(ModelListTest, TheCodeIsNotLookedAtAndMissingDataIsAnEmptyPage) {
     models.On("GET", kModelListPath, Reply::Json(body));
     auto page = TrellaneService->ModelList("");
     ASSERT_TRUE(page) << body << ": " << page.error().text;
-    EXPECT_TRUE(page->Models.empty()) << body;
+    EXPECT_TRUE(page->models.empty()) << body;
   }
   // A failure code with data still gives its models.
   Peer models(test::kModelPort);
   models.On("GET", kModelListPath, Reply::Envelope(500, Page(Model("m", Entry("p", "s", "b")))));
   auto page = TrellaneService->ModelList("");
   ASSERT_TRUE(page) << page.error().text;
-  EXPECT_EQ(page->Models.size(), 1u);
+  EXPECT_EQ(page->models.size(), 1u);
 }
 
 TEST_F(ModelListTest, ABadEnvelopeOrDataGivesTheCodecsOwnError) {
@@ -280,16 +280,16 @@ TEST_F(ModelListTest, NumbersPassThroughADouble) {
                                  R"({"download_count":0,"view_count":2.0}]}]})"));
   auto page = TrellaneService->ModelList("");
   ASSERT_TRUE(page) << page.error().text;
-  EXPECT_EQ(page->Pages, 7);
-  EXPECT_EQ(page->Total, 7);
-  const ModelInfo& m = page->Models.at(0);
-  EXPECT_EQ(m.Id, 1000);
-  ASSERT_EQ(m.PerformanceReferenceInfo.size(), 2u);
-  EXPECT_EQ(m.PerformanceReferenceInfo[0].PerformanceReferenceId, 9007199254740992);
-  EXPECT_EQ(m.PerformanceReferenceInfo[0].DownloadCount, std::nullopt);
-  EXPECT_EQ(m.PerformanceReferenceInfo[0].ViewCount, std::nullopt);
-  EXPECT_EQ(m.PerformanceReferenceInfo[1].DownloadCount, 0);
-  EXPECT_EQ(m.PerformanceReferenceInfo[1].ViewCount, 2);
+  EXPECT_EQ(page->pages, 7);
+  EXPECT_EQ(page->total, 7);
+  const ModelInfo& m = page->models.at(0);
+  EXPECT_EQ(m.id, 1000);
+  ASSERT_EQ(m.performance_references.size(), 2u);
+  EXPECT_EQ(m.performance_references[0].performance_reference_id, 9007199254740992);
+  EXPECT_EQ(m.performance_references[0].download_count, std::nullopt);
+  EXPECT_EQ(m.performance_references[0].view_count, std::nullopt);
+  EXPECT_EQ(m.performance_references[1].download_count, 0);
+  EXPECT_EQ(m.performance_references[1].view_count, 2);
 }
 
 TEST_F(ModelListTest, KeysMatchWithoutRegardToCaseAndTheLastDuplicateWins) {
@@ -299,9 +299,9 @@ TEST_F(ModelListTest, KeysMatchWithoutRegardToCaseAndTheLastDuplicateWins) {
                                  R"("Performance_Reference_Info":[{"soc_name":"a","soc_name":"b"}]}]})"));
   auto page = TrellaneService->ModelList("");
   ASSERT_TRUE(page) << page.error().text;
-  const ModelInfo& m = page->Models.at(0);
-  EXPECT_EQ(m.ModelName, "exact");
-  EXPECT_EQ(m.PerformanceReferenceInfo.at(0).SocName, "b");
+  const ModelInfo& m = page->models.at(0);
+  EXPECT_EQ(m.model_name, "exact");
+  EXPECT_EQ(m.performance_references.at(0).soc_name, "b");
 }
 
 TEST_F(ModelListTest, TakesAnEnormousCatalogueWhole) {
@@ -321,13 +321,13 @@ TEST_F(ModelListTest, TakesAnEnormousCatalogueWhole) {
   models.On("GET", kModelListPath, reply);
   auto page = TrellaneService->ModelList("");
   ASSERT_TRUE(page) << page.error().text;
-  ASSERT_EQ(page->Models.size(), static_cast<std::size_t>(kModels));
+  ASSERT_EQ(page->models.size(), static_cast<std::size_t>(kModels));
   for (int i : {0, 4711, kModels - 1}) {
-    const ModelInfo& m = page->Models[i];
-    EXPECT_EQ(m.ModelName, "model-" + std::to_string(i));
-    ASSERT_EQ(m.PerformanceReferenceInfo.size(), 5u);
-    EXPECT_EQ(m.PerformanceReferenceInfo[4].PrecisionName, "p4");
-    EXPECT_EQ(m.PerformanceReferenceInfo[4].SocName, "Chip " + std::to_string(i));
+    const ModelInfo& m = page->models[i];
+    EXPECT_EQ(m.model_name, "model-" + std::to_string(i));
+    ASSERT_EQ(m.performance_references.size(), 5u);
+    EXPECT_EQ(m.performance_references[4].precision_name, "p4");
+    EXPECT_EQ(m.performance_references[4].soc_name, "Chip " + std::to_string(i));
   }
 }
 

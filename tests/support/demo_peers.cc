@@ -129,37 +129,37 @@ struct Node {
 };
 
 struct NodeRequest {
-  std::string Host;
-  std::int64_t NodeType = 0;
-  std::string Key;
-  std::string Enable;
-  static constexpr auto kFields = std::tuple{velk::json::field("host", &NodeRequest::Host),
-                                             velk::json::field("nodeType", &NodeRequest::NodeType),
-                                             velk::json::field("key", &NodeRequest::Key),
-                                             velk::json::field("enable", &NodeRequest::Enable)};
+  std::string host;
+  std::int64_t node_type = 0;
+  std::string key;
+  std::string enable;
+  static constexpr auto kFields = std::tuple{velk::json::field("host", &NodeRequest::host),
+                                             velk::json::field("nodeType", &NodeRequest::node_type),
+                                             velk::json::field("key", &NodeRequest::key),
+                                             velk::json::field("enable", &NodeRequest::enable)};
 };
 
 struct Rename {
-  std::string Src;
-  std::string Dst;
+  std::string src;
+  std::string dst;
   static constexpr auto kFields =
-      std::tuple{velk::json::field("src", &Rename::Src), velk::json::field("dst", &Rename::Dst)};
+      std::tuple{velk::json::field("src", &Rename::src), velk::json::field("dst", &Rename::dst)};
 };
 
 struct Account {
-  std::string Account;
-  std::string Password;
-  std::string ServerAddress;
-  static constexpr auto kFields = std::tuple{velk::json::field("account", &Account::Account),
-                                             velk::json::field("password", &Account::Password),
-                                             velk::json::field("server_address", &Account::ServerAddress)};
+  std::string account;
+  std::string password;
+  std::string server_address;
+  static constexpr auto kFields = std::tuple{velk::json::field("account", &Account::account),
+                                             velk::json::field("password", &Account::password),
+                                             velk::json::field("server_address", &Account::server_address)};
 };
 
 struct DownloadReq {
-  std::int64_t Id = 0;
-  std::string DownloadType;
-  static constexpr auto kFields = std::tuple{velk::json::field("id", &DownloadReq::Id),
-                                             velk::json::field("download_type", &DownloadReq::DownloadType)};
+  std::int64_t id = 0;
+  std::string download_type;
+  static constexpr auto kFields = std::tuple{velk::json::field("id", &DownloadReq::id),
+                                             velk::json::field("download_type", &DownloadReq::download_type)};
 };
 
 volatile sig_atomic_t stop = 0;
@@ -200,12 +200,12 @@ int main(int argc, char** argv) {
   local.On("POST", kRenamePath, [&](const SeenRequest& r) {
     auto req = velk::json::Decode<Rename>(r.body);
     if (!req) return Reply::Envelope(400, "", "bad request");
-    std::filesystem::path dst = root / std::filesystem::path(req->Dst).relative_path();
+    std::filesystem::path dst = root / std::filesystem::path(req->dst).relative_path();
     std::error_code ec;
     std::filesystem::create_directories(dst.parent_path(), ec);
-    std::filesystem::copy_file(req->Src, dst, std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy_file(req->src, dst, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) return Reply::Json("{\"code\":500}", 500);
-    std::printf("[demo local service] moved %s to %s\n", req->Src.c_str(), dst.c_str());
+    std::printf("[demo local service] moved %s to %s\n", req->src.c_str(), dst.c_str());
     std::fflush(stdout);
     return Reply::Envelope(200);
   });
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
     });
   };
   node_op(kNodeRegisterPath, [&](const NodeRequest& req) {
-    nodes[req.Host] = Node{req.Host + "/ws?type=" + std::to_string(req.NodeType), true, true};
+    nodes[req.host] = Node{req.host + "/ws?type=" + std::to_string(req.node_type), true, true};
     return Reply::Envelope(200);
   });
   node_op(kNodeRemovePath, [&](const NodeRequest&) {
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
     return Reply::Envelope(200);
   });
   node_op(kNodeRefreshEnablePath, [&](const NodeRequest& req) {
-    for (auto& [_, n] : nodes) n.enable = req.Enable == "true";
+    for (auto& [_, n] : nodes) n.enable = req.enable == "true";
     return Reply::Envelope(200);
   });
   local.On("POST", kNodeListPath, [&](const SeenRequest&) {
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
   auth.On("POST", kLoginPath, [&](const SeenRequest& r) {
     auto req = velk::json::Decode<Account>(r.body);
     auto digest = velk::Md5Str(kDemoPassword);
-    if (req && digest && req->Account == kDemoUser && req->Password == *digest) {
+    if (req && digest && req->account == kDemoUser && req->password == *digest) {
       return Reply::Envelope(200, std::string("{\"access_token\":\"") + kDemoToken + "\",\"refresh_token\":\"r\"}");
     }
     return Reply::Json(R"({"code":401,"message":"{\"zh\":\"用户名或密码错误\",\"en\":\"Incorrect username or password\"}"})");
@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
       return Reply::Json(R"({"code":401,"message":"{\"zh\":\"未授权\",\"en\":\"Unauthorized\"}"})");
     }
     auto req = velk::json::Decode<DownloadReq>(r.body);
-    std::string path = req ? FileFor(static_cast<int>(req->Id)) : "";
+    std::string path = req ? FileFor(static_cast<int>(req->id)) : "";
     if (path.empty()) return Reply::Envelope(200);
     return Reply::Envelope(200, Quoted(path));
   });

@@ -14,12 +14,12 @@ namespace {
 
 // A record with a field of each kind the data may hold.
 struct Sample {
-  std::string Name;
-  std::int64_t Count = 0;
-  bool Flag = false;
-  std::optional<std::int64_t> Maybe;
-  static constexpr auto kFields = std::tuple{json::field("name", &Sample::Name), json::field("count", &Sample::Count),
-                                             json::field("flag", &Sample::Flag), json::field("maybe", &Sample::Maybe)};
+  std::string name;
+  std::int64_t count = 0;
+  bool flag = false;
+  std::optional<std::int64_t> maybe;
+  static constexpr auto kFields = std::tuple{json::field("name", &Sample::name), json::field("count", &Sample::count),
+                                             json::field("flag", &Sample::flag), json::field("maybe", &Sample::maybe)};
 };
 
 TEST(DataDecoding, NumbersPassThroughADouble) {
@@ -41,7 +41,7 @@ TEST(DataDecoding, NumbersPassThroughADouble) {
     auto s = DecodeData<Sample>(*env);
     EXPECT_EQ(static_cast<bool>(s), c.ok) << c.data;
     if (s && c.ok) {
-      EXPECT_EQ(s->Count, c.count) << c.data;
+      EXPECT_EQ(s->count, c.count) << c.data;
     }
   }
 }
@@ -49,15 +49,15 @@ TEST(DataDecoding, NumbersPassThroughADouble) {
 TEST(Envelope, ReadsKindsByTheRules) {
   auto null_body = ReadEnvelope("null");
   ASSERT_TRUE(null_body);
-  EXPECT_EQ(null_body->Code, 0);
-  EXPECT_EQ(null_body->Data, nullptr);
+  EXPECT_EQ(null_body->code, 0);
+  EXPECT_EQ(null_body->data, nullptr);
 
   auto mixed = ReadEnvelope(R"({"CODE":200,"Msg":"m","MESSAGE":"x","Data":{"name":"n"}})");
   ASSERT_TRUE(mixed);
-  EXPECT_EQ(mixed->Code, 200);
-  EXPECT_EQ(mixed->Msg, "m");
-  EXPECT_EQ(mixed->Message, "x");
-  EXPECT_EQ(DecodeData<Sample>(*mixed)->Name, "n");
+  EXPECT_EQ(mixed->code, 200);
+  EXPECT_EQ(mixed->msg, "m");
+  EXPECT_EQ(mixed->message, "x");
+  EXPECT_EQ(DecodeData<Sample>(*mixed)->name, "n");
 
   for (const char* bad : {R"({"code":200.0})", "200", R"({"code":2e2})", R"({"code":"200"})", R"({"msg":1})",
                           R"({"message":true})", "", "{} {}", R"({"data":1e400})"}) {
@@ -72,9 +72,9 @@ TEST(Envelope, NumbersNoDoubleHoldsFailOnlyWhereTheEnvelopeLooks) {
                            "\xEF\xBB\xBF {\"x\":1e400,\"code\":200,\"msg\":\"m\",\"data\":{\"name\":\"n\"}}"}) {
     auto env = ReadEnvelope(good);
     ASSERT_TRUE(env) << good << ": " << env.error().text;
-    EXPECT_EQ(env->Code, 200) << good;
-    EXPECT_EQ(env->Msg, "m") << good;
-    EXPECT_EQ(DecodeData<Sample>(*env)->Name, "n") << good;
+    EXPECT_EQ(env->code, 200) << good;
+    EXPECT_EQ(env->msg, "m") << good;
+    EXPECT_EQ(DecodeData<Sample>(*env)->name, "n") << good;
   }
   for (const char* bad : {R"({"data":{"x":1e400}})", R"({"code":200,"Data":[1,[-1e400]]})", R"({"CODE":1e400})",
                           R"({"msg":1e400})", R"({"x":1e400,"message":-1e400})", R"({"\u0064ata":{"x":1e400}})",
@@ -92,7 +92,7 @@ TEST(DataDecoding, AbsentNullAndWrongKinds) {
   auto list = DecodeData<std::vector<Sample>>(*ReadEnvelope(R"({"code":200,"data":[null,{"name":"b"}]})"));
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 2u);
-  EXPECT_EQ((*list)[1].Name, "b");
+  EXPECT_EQ((*list)[1].name, "b");
 }
 
 TEST(BilingualRule, TakesEnglishTextOrTheFieldItself) {

@@ -6,25 +6,25 @@ namespace velk {
 namespace {
 
 struct Sample {
-  std::string Name;
-  std::int64_t Count = 0;
-  bool Flag = false;
-  std::optional<std::int64_t> Maybe;
-  static constexpr auto kFields = std::tuple{json::field("name", &Sample::Name), json::field("count", &Sample::Count),
-                                             json::field("flag", &Sample::Flag), json::field("maybe", &Sample::Maybe)};
+  std::string name;
+  std::int64_t count = 0;
+  bool flag = false;
+  std::optional<std::int64_t> maybe;
+  static constexpr auto kFields = std::tuple{json::field("name", &Sample::name), json::field("count", &Sample::count),
+                                             json::field("flag", &Sample::flag), json::field("maybe", &Sample::maybe)};
 };
 
 struct Writable {
-  std::string Name;
-  std::int64_t Count;
-  bool Flag;
-  static constexpr auto kFields = std::tuple{json::field("name", &Writable::Name),
-                                             json::field("count", &Writable::Count), json::field("flag", &Writable::Flag)};
+  std::string name;
+  std::int64_t count;
+  bool flag;
+  static constexpr auto kFields = std::tuple{json::field("name", &Writable::name),
+                                             json::field("count", &Writable::count), json::field("flag", &Writable::flag)};
 };
 
 TEST(JsonEncode, WritesEveryKeyInOrderWithSafeEscapes) {
   Sample s{"<a&b>\"\\\n\r\t\x01\xE2\x80\xA8\xff", 42, true, std::nullopt};
-  EXPECT_EQ(json::Encode(Writable{s.Name, s.Count, s.Flag}),
+  EXPECT_EQ(json::Encode(Writable{s.name, s.count, s.flag}),
             R"({"name":"\u003ca\u0026b\u003e\"\\\n\r\t\u0001\u2028\ufffd","count":42,"flag":true})");
   EXPECT_EQ(json::Encode(Writable{"", 0, false}), R"({"name":"","count":0,"flag":false})");
 }
@@ -32,10 +32,10 @@ TEST(JsonEncode, WritesEveryKeyInOrderWithSafeEscapes) {
 TEST(JsonDecode, MatchesKeysWithoutRegardToCaseAndIgnoresUnknown) {
   auto s = json::Decode<Sample>(R"({"NAME":"x","Count":3,"other":[1,2],"flag":true,"maybe":null})");
   ASSERT_TRUE(s) << s.error().text;
-  EXPECT_EQ(s->Name, "x");
-  EXPECT_EQ(s->Count, 3);
-  EXPECT_TRUE(s->Flag);
-  EXPECT_FALSE(s->Maybe.has_value());
+  EXPECT_EQ(s->name, "x");
+  EXPECT_EQ(s->count, 3);
+  EXPECT_TRUE(s->flag);
+  EXPECT_FALSE(s->maybe.has_value());
 }
 
 TEST(JsonDecode, RejectsWrongKindsAndTrailingText) {
@@ -49,15 +49,15 @@ TEST(JsonDecode, RejectsWrongKindsAndTrailingText) {
 TEST(JsonDecode, LaterDuplicateWinsAndNullLeavesZero) {
   auto s = json::Decode<Sample>(R"({"name":"a","name":"b","count":null})");
   ASSERT_TRUE(s);
-  EXPECT_EQ(s->Name, "b");
-  EXPECT_EQ(s->Count, 0);
+  EXPECT_EQ(s->name, "b");
+  EXPECT_EQ(s->count, 0);
   EXPECT_TRUE(json::Decode<Sample>("null"));
 }
 
 TEST(JsonDecode, InvalidUtf8AndLoneSurrogatesReadAsReplacement) {
   auto s = json::Decode<Sample>("{\"name\":\"a\xff\\ud800b\\udc00\\ud83d\\ude00\"}");
   ASSERT_TRUE(s) << s.error().text;
-  EXPECT_EQ(s->Name, "a\xEF\xBF\xBD\xEF\xBF\xBD"
+  EXPECT_EQ(s->name, "a\xEF\xBF\xBD\xEF\xBF\xBD"
                      "b\xEF\xBF\xBD\xF0\x9F\x98\x80");
 }
 

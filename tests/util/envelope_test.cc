@@ -9,18 +9,12 @@
 #include <tuple>
 #include <vector>
 
+#include "support/sample_record.h"
+
 namespace velk {
 namespace {
 
-// A record with a field of each kind the data may hold.
-struct Sample {
-  std::string name;
-  std::int64_t count = 0;
-  bool flag = false;
-  std::optional<std::int64_t> maybe;
-  static constexpr auto kFields = std::tuple{json::field("name", &Sample::name), json::field("count", &Sample::count),
-                                             json::field("flag", &Sample::flag), json::field("maybe", &Sample::maybe)};
-};
+using test::Sample;
 
 TEST(DataDecoding, NumbersPassThroughADouble) {
   struct Case {

@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sample_record.h"
+
 namespace velk {
 namespace {
 
-struct Sample {
-  std::string name;
-  std::int64_t count = 0;
-  bool flag = false;
-  std::optional<std::int64_t> maybe;
-  static constexpr auto kFields = std::tuple{json::field("name", &Sample::name), json::field("count", &Sample::count),
-                                             json::field("flag", &Sample::flag), json::field("maybe", &Sample::maybe)};
-};
+using test::Sample;
 
 struct Writable {
   std::string name;

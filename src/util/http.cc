@@ -16,6 +16,8 @@
 namespace velk::http {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kMaxRequests = 10;  // in one redirect chain
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr std::chrono::seconds kHandshakeTimeout{10};
@@ -25,14 +27,26 @@ constexpr long kReceiveBufferBytes = 512 * 1024;
 constexpr std::int64_t kMaxReserveBytes = 256 << 20;
 constexpr std::size_t kHugePagesFromBytes = 8 << 20;
 
+// Optional white space around a header line's parts, and the line's end.
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return s;
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  s.remove_prefix(first);
+  return s.substr(0, s.find_last_not_of(" \t\r\n") + 1);
 }
 
 bool HasLineBreakOrNul(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// A header value can come from a reply (the bearer token); a line break in
+// it would add header lines of the peer's choosing to our request.
+Status CheckHeaders(const Request& request) {
+  for (const auto& [name, value] : request.headers) {
+    if (HasLineBreakOrNul(name)) return Fail("invalid header field name");
+    if (HasLineBreakOrNul(value)) return Fail("invalid header field value for \"" + CanonicalHeaderKey(name) + "\"");
+  }
+  return {};
 }
 
 bool IsRedirect(long status) {
@@ -72,8 +86,7 @@ Result<Target> ParseTarget(std::string_view raw) {
     curl_free(value);
     return out;
   };
-  Target target{part(CURLUPART_URL), part(CURLUPART_SCHEME), part(CURLUPART_HOST)};
-  target.scheme = AsciiLower(target.scheme);
+  Target target{part(CURLUPART_URL), AsciiLower(part(CURLUPART_SCHEME)), part(CURLUPART_HOST)};
   if (target.scheme != "http" && target.scheme != "https") {
     return Fail("unsupported protocol scheme \"" + target.scheme + "\"");
   }
@@ -83,12 +96,10 @@ Result<Target> ParseTarget(std::string_view raw) {
 
 Result<std::string> ResolveReference(const std::string& base, const std::string& location) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-  if (curl_url_set(url.get(), CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
-      curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    return Fail("failed to parse Location header \"" + location + "\"");
-  }
   char* value = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_URL, &value, 0) != CURLUE_OK || !value) {
+  if (curl_url_set(url.get(), CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+      curl_url_get(url.get(), CURLUPART_URL, &value, 0) != CURLUE_OK || !value) {
     return Fail("failed to parse Location header \"" + location + "\"");
   }
   std::string out = value;
@@ -134,143 +145,162 @@ void AdviseHugePages(std::string& body) {
   if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-// One request and its reply head, as curl reports them while it runs.
-struct Exchange {
-  BodyPolicy policy = BodyPolicy::kIfOk;
-  std::size_t padding = 0;
-  BodySink* sink = nullptr;
-  long status = 0;
-  std::optional<std::int64_t> content_length;
-  bool compressed = false;
-  std::string location;
-  bool head_done = false;
-  bool following = false;  // a redirect we follow: its body is dropped
-  bool stopped_on_purpose = false;
-  std::string body;
-  std::optional<Error> sink_error;
-  // For the handshake's time limit, https only.
-  CURL* easy = nullptr;
-  curl_socket_t socket = -1;
-  std::optional<std::chrono::steady_clock::time_point> connected_at;
-  bool handshaken = false;
-};
-
-std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& x = *static_cast<Exchange*>(user);
-  std::size_t total = size * count;
-  std::string_view line(data, total);
-  if (line.starts_with("HTTP/")) {
-    // Every response, interim ones included, starts afresh.
-    auto space = line.find(' ');
-    x.status = space == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
-    x.content_length.reset();
-    x.compressed = false;
-    x.location.clear();
-    return total;
-  }
-  if (Trim(line).empty()) {
-    if (x.status >= 100 && x.status < 200) return total;
-    x.head_done = true;
-    x.following = IsRedirect(x.status) && !x.location.empty();
-    if (x.following) return total;
-    bool wanted = x.policy == BodyPolicy::kAlways || (x.policy == BodyPolicy::kIfOk && x.status == 200);
-    if (!wanted) {
-      x.stopped_on_purpose = true;
-      return 0;  // ends the transfer at the head
-    }
-    if (x.sink && x.status == 200) {
-      ReplyHead head{x.status, x.compressed ? std::nullopt : x.content_length};
-      if (auto begun = x.sink->Begin(head); !begun) {
-        x.sink_error = begun.error();
-        return 0;
-      }
-    } else if (x.content_length && !x.compressed) {
-      // A stated length saves growing (and copying) a large body step by step;
-      // a length beyond reason is not trusted that far.
-      x.body.reserve(static_cast<std::size_t>(std::min<std::int64_t>(*x.content_length, kMaxReserveBytes)) +
-                     x.padding);
-      AdviseHugePages(x.body);
-    }
-    return total;
-  }
-  auto colon = line.find(':');
-  if (colon == std::string_view::npos) return total;
-  std::string_view name = Trim(line.substr(0, colon));
-  std::string_view value = Trim(line.substr(colon + 1));
-  if (EqualsIgnoringAsciiCase(name, "location")) {
-    x.location = value;
-  } else if (EqualsIgnoringAsciiCase(name, "content-length")) {
-    char* end = nullptr;
-    std::string digits(value);
-    long long n = std::strtoll(digits.c_str(), &end, 10);
-    if (!digits.empty() && end && *end == '\0' && n >= 0) x.content_length = n;
-  } else if (EqualsIgnoringAsciiCase(name, "content-encoding")) {
-    x.compressed = value.find("gzip") != std::string_view::npos;
-  }
-  return total;
-}
-
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& x = *static_cast<Exchange*>(user);
-  std::size_t total = size * count;
-  if (x.following) return total;
-  if (x.sink && x.status == 200) {
-    if (auto written = x.sink->Write(std::string_view(data, total)); !written) {
-      x.sink_error = written.error();
-      return 0;
-    }
-    return total;
-  }
-  x.body.append(data, total);
-  return total;
-}
-
-// The socket curl connects with, so that the handshake's own limit can
-// count from the moment the connection stands.
-curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
-  auto& x = *static_cast<Exchange*>(user);
-  x.socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  return x.socket;
-}
-
-// Gives up on a TLS handshake that takes longer than its own limit; the
-// connect time-out alone would allow it the whole 30 s.
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto& x = *static_cast<Exchange*>(user);
-  if (x.handshaken) return 0;
-  curl_off_t handshake_done = 0;
-  curl_easy_getinfo(x.easy, CURLINFO_APPCONNECT_TIME_T, &handshake_done);
-  if (handshake_done > 0) {
-    x.handshaken = true;
-    return 0;
-  }
-  if (!x.connected_at) {
-    sockaddr_storage peer;
-    socklen_t length = sizeof peer;
-    if (x.socket < 0 || getpeername(x.socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return 0;
-    x.connected_at = std::chrono::steady_clock::now();
-  }
-  return std::chrono::steady_clock::now() - *x.connected_at > kHandshakeTimeout ? 1 : 0;
-}
-
 struct HeaderList {
   curl_slist* list = nullptr;
   ~HeaderList() { curl_slist_free_all(list); }
   void Add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
 };
 
-// Performs one hop of a request: 0, or curl's failure code with its cause.
-int Perform(const Target& target, const std::string& method, const std::optional<std::string>& body,
-                    const std::vector<std::pair<std::string, std::string>>& headers,
-                    std::optional<std::chrono::milliseconds> time_left, Exchange& x, std::string& cause) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
-  if (!easy) {
-    cause = "cannot create a transfer";
-    return CURLE_FAILED_INIT;
+// What the reply head has said so far.
+struct Head {
+  long status = 0;
+  std::optional<std::int64_t> content_length;  // as stated, whatever the encoding
+  bool compressed = false;
+  std::string location;
+};
+
+// The head as the caller sees it: a compressed body's stated length says
+// nothing of the body it gets.
+ReplyHead Reported(const Head& head) { return {head.status, head.compressed ? std::nullopt : head.content_length}; }
+
+// What becomes of the reply, decided when its head is complete.
+enum class Stage {
+  kHead,      // the head is still arriving
+  kBody,      // the body is read, into memory or the sink
+  kRedirect,  // a redirect to follow: its body is dropped
+  kHeadOnly,  // the body is not wanted: the transfer ended at the head on purpose
+};
+
+// The socket curl connects with and the moment it stood, so that the TLS
+// handshake's own limit counts from there; https only.
+struct HandshakeClock {
+  CURL* easy = nullptr;
+  curl_socket_t socket = -1;
+  std::optional<Clock::time_point> connected_at;
+  bool done = false;
+};
+
+// The client's own state while one request of a chain runs.
+struct Transfer {
+  const Request& request;
+  BodySink* const sink;
+  char error[CURL_ERROR_SIZE] = {};
+  HeaderList header_lines;
+  HandshakeClock handshake;
+  // What curl's callbacks have gathered of the reply.
+  Head head;
+  Stage stage = Stage::kHead;
+  std::string body;
+  std::optional<Error> sink_error;
+  // Last, so that it goes before all that curl was given.
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy{curl_easy_init(), curl_easy_cleanup};
+};
+
+// Decides what becomes of the body; false ends the transfer at the head.
+bool OnHeadComplete(Transfer& t) {
+  if (t.head.status >= 100 && t.head.status < 200) return true;  // an interim response; the real one follows
+  if (IsRedirect(t.head.status) && !t.head.location.empty()) {
+    t.stage = Stage::kRedirect;
+    return true;
   }
-  CURL* h = easy.get();
-  char errbuf[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  const BodyPolicy policy = t.request.body_policy;
+  if (!(policy == BodyPolicy::kAlways || (policy == BodyPolicy::kIfOk && t.head.status == 200))) {
+    t.stage = Stage::kHeadOnly;
+    return false;
+  }
+  t.stage = Stage::kBody;
+  if (t.sink && t.head.status == 200) {
+    if (auto begun = t.sink->Begin(Reported(t.head)); !begun) {
+      t.sink_error = begun.error();
+      return false;
+    }
+  } else if (t.head.content_length && !t.head.compressed) {
+    // A stated length saves growing (and copying) a large body step by step;
+    // a length beyond reason is not trusted that far.
+    t.body.reserve(static_cast<std::size_t>(std::min(*t.head.content_length, kMaxReserveBytes)) +
+                   t.request.body_padding);
+    AdviseHugePages(t.body);
+  }
+  return true;
+}
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t total = size * count;
+  const std::string_view line(data, total);
+  if (line.starts_with("HTTP/")) {
+    // Every response, interim ones included, starts afresh.
+    auto space = line.find(' ');
+    t.head = {.status = space == std::string_view::npos
+                            ? 0
+                            : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10)};
+    return total;
+  }
+  if (Trim(line).empty()) return OnHeadComplete(t) ? total : 0;
+  auto colon = line.find(':');
+  if (colon == std::string_view::npos) return total;
+  std::string_view name = Trim(line.substr(0, colon));
+  std::string_view value = Trim(line.substr(colon + 1));
+  if (EqualsIgnoringAsciiCase(name, "location")) {
+    t.head.location = value;
+  } else if (EqualsIgnoringAsciiCase(name, "content-length")) {
+    char* end = nullptr;
+    std::string digits(value);
+    long long n = std::strtoll(digits.c_str(), &end, 10);
+    if (!digits.empty() && end && *end == '\0' && n >= 0) t.head.content_length = n;
+  } else if (EqualsIgnoringAsciiCase(name, "content-encoding")) {
+    t.head.compressed = value.find("gzip") != std::string_view::npos;
+  }
+  return total;
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t total = size * count;
+  if (t.stage == Stage::kRedirect) return total;
+  if (t.sink && t.head.status == 200) {
+    if (auto written = t.sink->Write(std::string_view(data, total)); !written) {
+      t.sink_error = written.error();
+      return 0;
+    }
+    return total;
+  }
+  t.body.append(data, total);
+  return total;
+}
+
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto& clock = *static_cast<HandshakeClock*>(user);
+  clock.socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  return clock.socket;
+}
+
+// Gives up on a TLS handshake that takes longer than its own limit; the
+// connect time-out alone would allow it the whole 30 s.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& clock = *static_cast<HandshakeClock*>(user);
+  if (clock.done) return 0;
+  curl_off_t handshake_done = 0;
+  curl_easy_getinfo(clock.easy, CURLINFO_APPCONNECT_TIME_T, &handshake_done);
+  if (handshake_done > 0) {
+    clock.done = true;
+    return 0;
+  }
+  if (!clock.connected_at) {
+    sockaddr_storage peer;
+    socklen_t length = sizeof peer;
+    if (clock.socket < 0 || getpeername(clock.socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return 0;
+    clock.connected_at = Clock::now();
+  }
+  return Clock::now() - *clock.connected_at > kHandshakeTimeout ? 1 : 0;
+}
+
+// Every option the client gives curl. Requests differ only in what their
+// caller asks for: the node requests, for one, in their overall time-out.
+void SetOptions(Transfer& t, const Target& target) {
+  CURL* h = t.easy.get();
+  const Request& request = t.request;
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.error);
   curl_easy_setopt(h, CURLOPT_URL, target.url.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -281,18 +311,18 @@ int Perform(const Target& target, const std::string& method, const std::optional
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &x);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &x);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
   if (target.scheme == "https") {
+    t.handshake.easy = h;
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &x);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t.handshake);
     curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &x);
-    x.easy = h;
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t.handshake);
   }
-  if (time_left) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, time_left->count())));
+  if (request.timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
 
   // Loopback is always reached directly, whatever the environment says.
   std::string proxy;
@@ -303,37 +333,64 @@ int Perform(const Target& target, const std::string& method, const std::optional
   curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
   if (!proxy.empty() && !no_proxy.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy.c_str());
 
-  HeaderList list;
-  list.Add("Accept:");  // curl's own defaults that we do not send
-  list.Add("Expect:");
+  t.header_lines.Add("Accept:");  // curl's own defaults that we do not send
+  t.header_lines.Add("Expect:");
   bool has_content_type = false;
-  for (const auto& [name, value] : headers) {
+  for (const auto& [name, value] : request.headers) {
     std::string key = CanonicalHeaderKey(name);
     has_content_type = has_content_type || key == "Content-Type";
-    list.Add(value.empty() ? key + ";" : key + ": " + value);
+    t.header_lines.Add(value.empty() ? key + ";" : key + ": " + value);
   }
-  if (method == "GET") {
+  if (request.method == "GET") {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  } else if (method == "POST") {
+  } else if (request.method == "POST") {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
   } else {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
-  if (body) {
-    if (!has_content_type) list.Add("Content-Type:");
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
+  if (request.body) {
+    if (!has_content_type) t.header_lines.Add("Content-Type:");
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
   }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.list);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.header_lines.list);
+}
 
-  CURLcode rc = curl_easy_perform(h);
-  if (rc == CURLE_OK || x.stopped_on_purpose) return 0;
-  if (rc == CURLE_ABORTED_BY_CALLBACK) {
-    cause = "TLS handshake timeout";
-  } else {
-    cause = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+// What one request of a chain comes back with, short of a transport error.
+struct HopReply {
+  Reply reply;                          // its status only, for a redirect
+  std::optional<std::string> location;  // a redirect to follow
+};
+
+// Sends one request of a chain, its time-out being what is left of the
+// chain's. The error is the cause of a transport error.
+Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink* sink) {
+  Transfer t{.request = request, .sink = sink};
+  if (!t.easy) return Fail("cannot create a transfer");
+  SetOptions(t, target);
+  const CURLcode rc = curl_easy_perform(t.easy.get());
+
+  std::optional<Error> failure;  // a transfer ended at the head on purpose did not fail
+  if (rc != CURLE_OK && t.stage != Stage::kHeadOnly) {
+    if (rc == CURLE_ABORTED_BY_CALLBACK) {
+      failure = Error{"TLS handshake timeout"};  // only the handshake's clock aborts a transfer
+    } else {
+      failure = Error{t.error[0] ? t.error : curl_easy_strerror(rc)};
+    }
   }
-  return static_cast<int>(rc);
+  if (t.stage == Stage::kHead || (failure && t.stage == Stage::kRedirect)) {
+    return Fail(failure.value_or(Error{"no reply"}));
+  }
+  if (t.stage == Stage::kRedirect) {
+    return HopReply{.reply = {.head = {.status = t.head.status}}, .location = std::move(t.head.location)};
+  }
+
+  Reply reply{.head = Reported(t.head), .body = std::move(t.body), .body_error = t.sink_error ? t.sink_error : failure};
+  // Without a stated length the body grew step by step.
+  if (reply.body.capacity() - reply.body.size() < request.body_padding) {
+    reply.body.reserve(reply.body.size() + request.body_padding);
+  }
+  return HopReply{.reply = std::move(reply)};
 }
 
 }  // namespace
@@ -341,11 +398,8 @@ int Perform(const Target& target, const std::string& method, const std::optional
 void GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
 std::string MethodWord(std::string_view method) {
-  std::string word;
-  for (std::size_t i = 0; i < method.size(); ++i) {
-    char c = method[i];
-    word += i == 0 ? AsciiUpper(c) : AsciiLower(c);
-  }
+  std::string word = AsciiLower(method);
+  if (!word.empty()) word.front() = AsciiUpper(word.front());
   return word;
 }
 
@@ -375,75 +429,40 @@ std::string QueryEscape(std::string_view text) {
 }
 
 Result<Reply> Send(const Request& request, BodySink* sink) {
-  using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + request.timeout;
-  std::string method = request.method;
-  std::optional<std::string> body = request.body;
-  auto headers = request.headers;
-  std::string url = request.url;
-  std::string first_host;
-
+  Request hop = request;  // as the redirects leave it
   auto transport_error = [&](const std::string& cause) {
-    return Fail(MethodWord(request.method) + " \"" + url + "\": " + cause);
+    return Fail(MethodWord(request.method) + " \"" + hop.url + "\": " + cause);
   };
-  // A header value can come from a reply (the bearer token); a line break in
-  // it would add header lines of the peer's choosing to our request.
-  for (const auto& [name, value] : headers) {
-    if (HasLineBreakOrNul(name)) return transport_error("invalid header field name");
-    if (HasLineBreakOrNul(value)) {
-      return transport_error("invalid header field value for \"" + CanonicalHeaderKey(name) + "\"");
-    }
-  }
+  if (auto checked = CheckHeaders(request); !checked) return transport_error(checked.error().text);
 
-  for (int hop = 0;; ++hop) {
-    auto target = ParseTarget(url);
+  std::string first_host;
+  for (int sent = 0;; ++sent) {
+    auto target = ParseTarget(hop.url);
     if (!target) return transport_error(target.error().text);
-    if (hop == 0) first_host = target->host;
-
-    std::optional<std::chrono::milliseconds> time_left;
+    if (sent == 0) first_host = target->host;
+    // The bearer token goes no further than the first host and its subdomains.
+    if (!SameHostOrSubdomain(target->host, first_host)) {
+      std::erase_if(hop.headers, [](const auto& h) { return EqualsIgnoringAsciiCase(h.first, "authorization"); });
+    }
     if (request.timeout.count() > 0) {
-      time_left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (time_left->count() <= 0) return transport_error("request timed out");
+      hop.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (hop.timeout.count() <= 0) return transport_error("request timed out");
     }
 
-    Exchange x;
-    x.policy = request.body_policy;
-    x.padding = request.body_padding;
-    x.sink = sink;
-    std::string cause;
-    bool failed = Perform(*target, method, body, headers, time_left, x, cause) != 0;
-    if (!x.head_done || (failed && x.following)) return transport_error(cause.empty() ? "no reply" : cause);
+    auto answer = SendOnce(hop, *target, sink);
+    if (!answer) return transport_error(answer.error().text);
+    if (!answer->location) return std::move(answer->reply);
 
-    if (x.following) {
-      if (hop + 1 >= kMaxRequests) return transport_error("stopped after 10 redirects");
-      auto next = ResolveReference(target->url, x.location);
-      if (!next) return transport_error(next.error().text);
-      if (x.status == 301 || x.status == 302 || x.status == 303) {
-        if (method != "GET" && method != "HEAD") method = "GET";
-        body.reset();
-      }
-      auto next_target = ParseTarget(*next);
-      if (next_target && !SameHostOrSubdomain(next_target->host, first_host)) {
-        std::erase_if(headers, [](const auto& h) { return EqualsIgnoringAsciiCase(h.first, "authorization"); });
-      }
-      url = *next;
-      continue;
+    if (sent + 1 >= kMaxRequests) return transport_error("stopped after 10 redirects");
+    auto next = ResolveReference(target->url, *answer->location);
+    if (!next) return transport_error(next.error().text);
+    // 301, 302 and 303 ask for a GET without the body; 307 and 308 keep both.
+    if (long status = answer->reply.head.status; status == 301 || status == 302 || status == 303) {
+      if (hop.method != "GET" && hop.method != "HEAD") hop.method = "GET";
+      hop.body.reset();
     }
-
-    Reply reply;
-    reply.head.status = x.status;
-    if (!x.compressed) reply.head.content_length = x.content_length;
-    reply.body = std::move(x.body);
-    // Without a stated length the body grew step by step.
-    if (reply.body.capacity() - reply.body.size() < request.body_padding) {
-      reply.body.reserve(reply.body.size() + request.body_padding);
-    }
-    if (x.sink_error) {
-      reply.body_error = x.sink_error;
-    } else if (failed) {
-      reply.body_error = Error{cause};
-    }
-    return reply;
+    hop.url = *next;
   }
 }
 

@@ -126,6 +126,39 @@ TEST(HttpClient, GzipIsUndoneAndItsLengthCountsAsUnknown) {
   EXPECT_EQ(stated->head.content_length, 5);
 }
 
+TEST(HttpClient, InterimRepliesArePassedOver) {
+  test::RawPeer peer(kPort, "HTTP/1.1 100 Continue\r\nContent-Length: 99\r\n\r\n"
+                            "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nfinal");
+  auto reply = http::Send({.method = "POST", .url = Url("/i"), .body = "{}"});
+  ASSERT_TRUE(reply) << reply.error().text;
+  EXPECT_EQ(reply->head.status, 200);
+  EXPECT_EQ(reply->body, "final");
+  EXPECT_FALSE(reply->head.content_length);  // the interim head's is not the reply's
+}
+
+// A parser that reads ahead relies on the padding, however the body came.
+TEST(HttpClient, TheBodyKeepsItsPaddingWhateverTheReplyStates) {
+  const std::string body(70000, 'p');
+  Reply stated;
+  stated.body = body;
+  stated.content_type = "application/octet-stream";  // the peer would compress a text
+  Reply unstated = stated;
+  unstated.chunked = true;
+  Reply gzipped = stated;
+  gzipped.body = test::Gzip(body);
+  gzipped.headers = {{"Content-Encoding", "gzip"}};
+  Peer peer(kPort);
+  peer.On("GET", "/stated", stated);
+  peer.On("GET", "/unstated", unstated);
+  peer.On("GET", "/gzipped", gzipped);
+  for (const char* path : {"/stated", "/unstated", "/gzipped"}) {
+    auto reply = http::Send({.url = Url(path), .body_padding = 64});
+    ASSERT_TRUE(reply) << path;
+    EXPECT_EQ(reply->body, body) << path;
+    EXPECT_GE(reply->body.capacity() - reply->body.size(), 64u) << path;
+  }
+}
+
 TEST(HttpClient, ACutBodyIsAReadFailureNotATransportError) {
   Peer peer(kPort);
   Reply cut;
@@ -273,6 +306,27 @@ TEST(HttpClient, BearerFollowsRedirectsOnlyToTheSameHost) {
   EXPECT_FALSE(peer.Requests().back().HasHeader("Authorization"));
 }
 
+TEST(HttpClient, ABearerDroppedOnTheWayStaysDroppedBackOnTheFirstHost) {
+  Peer peer(kPort);
+  Reply away;
+  away.status = 307;
+  away.headers = {{"Location", Url("/back").replace(7, 9, "localhost")}};
+  peer.On("POST", "/away", away);
+  Reply back;
+  back.status = 307;
+  back.headers = {{"Location", Url("/landing")}};
+  peer.On("POST", "/back", back);
+  peer.On("POST", "/landing", Reply::Json("{}"));
+
+  ASSERT_TRUE(http::Send({.method = "POST", .url = Url("/away"), .headers = {{"Authorization", "Bearer t"}}, .body = ""}));
+  auto seen = peer.Requests();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].Header("Authorization"), "Bearer t");
+  EXPECT_FALSE(seen[1].HasHeader("Authorization"));
+  EXPECT_EQ(seen[2].path, "/landing");
+  EXPECT_FALSE(seen[2].HasHeader("Authorization"));
+}
+
 TEST(HttpClient, LoopbackNeverGoesThroughAProxy) {
   Peer target(kPort);
   Peer proxy(kProxyPort);
@@ -342,6 +396,22 @@ TEST(HttpClient, NodeTimeOutCoversTheBody) {
   auto no_head = http::Send({.method = "POST", .url = Url("/late"), .body = "", .timeout = std::chrono::milliseconds(800)});
   ASSERT_FALSE(no_head);
   EXPECT_TRUE(no_head.error().text.starts_with("Post \"http://127.0.0.1:50531/late\": "));
+}
+
+TEST(HttpClient, TheTimeOutCoversTheWholeRedirectChain) {
+  Peer peer(kPort);
+  Reply slow_redirect;
+  slow_redirect.status = 307;
+  slow_redirect.headers = {{"Location", "/second"}};
+  slow_redirect.delay = std::chrono::milliseconds(500);
+  peer.On("POST", "/first", slow_redirect);
+  Reply second = Reply::Json("second");
+  second.delay = std::chrono::milliseconds(700);  // within the time-out, not within what is left of it
+  peer.On("POST", "/second", second);
+
+  auto reply = http::Send({.method = "POST", .url = Url("/first"), .body = "", .timeout = std::chrono::milliseconds(1000)});
+  ASSERT_FALSE(reply);
+  EXPECT_TRUE(reply.error().text.starts_with("Post \"" + Url("/second") + "\": ")) << reply.error().text;
 }
 
 TEST(HttpHelpers, CanonicalKeysAndQueryEscape) {

@@ -58,22 +58,22 @@ class ScopedHome {
   std::optional<std::string> old_;
 };
 
-TEST(ResolvePath, HomeCacheOrCurrentDirectory) {
+TEST(CacheDir, HomeCacheOrCurrentDirectory) {
   {
     ScopedHome home("/home/u");
-    EXPECT_EQ(ResolvePath(), "/home/u/.cache/trellane");
+    EXPECT_EQ(CacheDir(), "/home/u/.cache/trellane");
   }
   {
     ScopedHome home("/home/u/");
-    EXPECT_EQ(ResolvePath(), "/home/u/.cache/trellane");
+    EXPECT_EQ(CacheDir(), "/home/u/.cache/trellane");
   }
   {
     ScopedHome home("");
-    EXPECT_EQ(ResolvePath(), ".");
+    EXPECT_EQ(CacheDir(), ".");
   }
   {
     ScopedHome home(std::nullopt);
-    EXPECT_EQ(ResolvePath(), ".");
+    EXPECT_EQ(CacheDir(), ".");
   }
 }
 

@@ -1,4 +1,7 @@
-#include "service/auth.h"
+// The account service's endpoint pair and stored account, both kept by the
+// local management service.
+#include "service/account_service.h"
+#include "service/default_endpoints.h"
 #include "util/account_key.h"
 #include "util/crypto.h"
 #include "util/envelope.h"
@@ -13,7 +16,17 @@ constexpr std::string_view kAccountPath = "/api/v1/trellane/account";
 
 }  // namespace
 
-Status auth::WriteAccount(LoginEnv env) const {
+TrellaneConf AccountService::ReadEndpoint() const {
+  auto reply = http::Send({.method = "GET", .url = LocalUrl("/api/v1/trellane/endpoint")});
+  if (!reply || reply->head.status != 200 || reply->body_error) return kDefaultEndpoints;
+  auto envelope = ReadEnvelope(reply->body);
+  if (!envelope || envelope->code != 200) return kDefaultEndpoints;
+  auto conf = DecodeData<TrellaneConf>(*envelope);
+  if (!conf) return kDefaultEndpoints;
+  return *conf;
+}
+
+Status AccountService::WriteAccount(LoginEnv env) const {
   auto key = AccountKey();
   if (!key) return Fail(key.error());
   auto account = AesEncryptCBC(env.account, *key);
@@ -33,7 +46,7 @@ Status auth::WriteAccount(LoginEnv env) const {
   return {};
 }
 
-Result<LoginEnv> auth::ReadAccount() const {
+Result<LoginEnv> AccountService::ReadAccount() const {
   // The key is checked first so that a bad setting sends nothing.
   auto key = AccountKey();
   if (!key) return Fail(key.error());
@@ -56,7 +69,7 @@ Result<LoginEnv> auth::ReadAccount() const {
   return stored;
 }
 
-Status auth::CleanAccount() const {
+Status AccountService::CleanAccount() const {
   auto reply = http::Send(
       {.method = "DELETE", .url = LocalUrl(kAccountPath), .body_policy = http::BodyPolicy::kNever});
   if (!reply) return Fail(reply.error());

@@ -8,7 +8,7 @@
 
 namespace velk {
 
-class auth {
+class AccountService {
  public:
   // The endpoint pair the local service reports, or the whole built-in
   // pair when it reports none; never fails, prints nothing.
@@ -38,13 +38,7 @@ class auth {
 
   // The remote log-in: the password digested, the model endpoint as server
   // address, posted to the authentication endpoint.
-  std::expected<TokenInfo, LoginFailure> doLogin(LoginEnv env, const TrellaneConf& conf) const;
+  std::expected<TokenInfo, LoginFailure> SignIn(LoginEnv env, const TrellaneConf& conf) const;
 };
-
-// Makes the one account service object; run once at start-up.
-auth* newAuth();
-
-// The account service for the whole run, made by newAuth.
-extern auth* AuthService;
 
 }  // namespace velk

@@ -2,6 +2,7 @@
 // management service, through a client made for that request alone.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,28 +13,22 @@
 
 namespace velk {
 
-class node {
+class NodeService {
  public:
-  // Registers a node; forwards to Connect.
-  Status AddWsNode(const NodeRequest& request) const;
-  Status Connect(const NodeRequest& request) const;
-  Status DelNode(const NodeRequest& request) const;
-  Status ReconnectNode(const NodeRequest& request) const;
+  Status Register(const NodeRequest& request) const;
+  Status Remove(const NodeRequest& request) const;
+  Status Reconnect(const NodeRequest& request) const;
   // The caller sets request.enable to "true" or "false".
-  Status RefreshEnable(const NodeRequest& request) const;
+  Status SetEnabled(const NodeRequest& request) const;
   // The integrations in the service's order; absent or null data is empty.
-  Result<std::vector<NodeIntegrateInfo>> ShowList() const;
-
-  // One request to the local service and the envelope check.
-  Result<Response> wsPost(std::string_view body, std::string_view path) const;
-  // One HTTP exchange with a 15 s overall time-out; does not look at code.
-  Result<Response> SendRequest(const std::string& url, const std::string& key, std::string_view body) const;
+  Result<std::vector<NodeIntegrateInfo>> List() const;
 
  private:
-  Status post(const NodeRequest& request, std::string_view path) const;
+  Status Post(const NodeRequest& request, std::string_view path) const;
+  // One request to the local service and the envelope check.
+  Result<Response> PostNodeRequest(std::string_view body, std::string_view path) const;
+  // One HTTP exchange with a 15 s overall time-out; does not look at code.
+  Result<Response> SendRequest(const std::string& url, const std::string& key, std::string_view body) const;
 };
-
-// The node service for the whole run.
-extern const node NodeService;
 
 }  // namespace velk

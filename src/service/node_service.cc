@@ -1,4 +1,4 @@
-#include "service/node.h"
+#include "service/node_service.h"
 
 #include <chrono>
 
@@ -7,9 +7,6 @@
 #include "util/local_url.h"
 
 namespace velk {
-
-const node NodeService{};
-
 namespace {
 
 // Covers connecting, redirects and reading the whole reply body.
@@ -17,7 +14,7 @@ constexpr std::chrono::seconds kNodeTimeout{15};
 
 }  // namespace
 
-Result<Response> node::SendRequest(const std::string& url, const std::string& key, std::string_view body) const {
+Result<Response> NodeService::SendRequest(const std::string& url, const std::string& key, std::string_view body) const {
   auto reply = http::Send({
       .method = "POST",
       .url = url,
@@ -32,7 +29,7 @@ Result<Response> node::SendRequest(const std::string& url, const std::string& ke
   return ReadEnvelope(reply->body);
 }
 
-Result<Response> node::wsPost(std::string_view body, std::string_view path) const {
+Result<Response> NodeService::PostNodeRequest(std::string_view body, std::string_view path) const {
   // The user's key travels in the JSON body only; the header stays empty.
   auto response = SendRequest(LocalUrl(path), "", body);
   if (!response) return response;
@@ -40,24 +37,24 @@ Result<Response> node::wsPost(std::string_view body, std::string_view path) cons
   return response;
 }
 
-Status node::post(const NodeRequest& request, std::string_view path) const {
-  auto response = wsPost(json::Encode(request), path);
+Status NodeService::Post(const NodeRequest& request, std::string_view path) const {
+  auto response = PostNodeRequest(json::Encode(request), path);
   if (!response) return Fail(response.error());
   return {};
 }
 
-Status node::AddWsNode(const NodeRequest& request) const { return Connect(request); }
+Status NodeService::Register(const NodeRequest& request) const { return Post(request, "/api/v1/node/register"); }
 
-Status node::Connect(const NodeRequest& request) const { return post(request, "/api/v1/node/register"); }
+Status NodeService::Remove(const NodeRequest& request) const { return Post(request, "/api/v1/node/remove"); }
 
-Status node::DelNode(const NodeRequest& request) const { return post(request, "/api/v1/node/remove"); }
+Status NodeService::Reconnect(const NodeRequest& request) const { return Post(request, "/api/v1/node/reconnect"); }
 
-Status node::ReconnectNode(const NodeRequest& request) const { return post(request, "/api/v1/node/reconnect"); }
+Status NodeService::SetEnabled(const NodeRequest& request) const {
+  return Post(request, "/api/v1/node/refresh-enable");
+}
 
-Status node::RefreshEnable(const NodeRequest& request) const { return post(request, "/api/v1/node/refresh-enable"); }
-
-Result<std::vector<NodeIntegrateInfo>> node::ShowList() const {
-  auto response = wsPost("", "/api/v1/node/list");
+Result<std::vector<NodeIntegrateInfo>> NodeService::List() const {
+  auto response = PostNodeRequest("", "/api/v1/node/list");
   if (!response) return Fail(response.error());
   return DecodeData<std::vector<NodeIntegrateInfo>>(*response);
 }

@@ -7,12 +7,6 @@
 #include "util/local_url.h"
 
 namespace velk {
-namespace {
-
-// Covers connecting, redirects and reading the whole reply body.
-constexpr std::chrono::seconds kNodeTimeout{15};
-
-}  // namespace
 
 Result<Response> NodeService::SendRequest(const std::string& url, const std::string& key, std::string_view body) const {
   auto reply = http::Send({
@@ -20,7 +14,7 @@ Result<Response> NodeService::SendRequest(const std::string& url, const std::str
       .url = url,
       .headers = {{"NorvexKey", key}, {"Content-Type", "application/json"}},
       .body = std::string(body),
-      .timeout = kNodeTimeout,
+      .timeout = timeout_,
       .body_policy = http::BodyPolicy::kIfOk,
   });
   if (!reply) return Fail(reply.error());

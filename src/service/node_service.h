@@ -15,6 +15,12 @@ namespace velk {
 
 class NodeService {
  public:
+  // Each request's overall time-out: connecting, redirects and reading the
+  // whole reply body.
+  static constexpr std::chrono::milliseconds kDefaultTimeout{15000};
+
+  explicit NodeService(std::chrono::milliseconds timeout = kDefaultTimeout) : timeout_(timeout) {}
+
   Status Register(const NodeRequest& request) const;
   Status Remove(const NodeRequest& request) const;
   Status Reconnect(const NodeRequest& request) const;
@@ -27,8 +33,10 @@ class NodeService {
   Status Post(const NodeRequest& request, std::string_view path) const;
   // One request to the local service and the envelope check.
   Result<Response> PostNodeRequest(std::string_view body, std::string_view path) const;
-  // One HTTP exchange with a 15 s overall time-out; does not look at code.
+  // One HTTP exchange within the time-out; does not look at code.
   Result<Response> SendRequest(const std::string& url, const std::string& key, std::string_view body) const;
+
+  std::chrono::milliseconds timeout_;
 };
 
 }  // namespace velk

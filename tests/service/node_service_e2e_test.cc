@@ -224,25 +224,32 @@ TEST(NodeService, ListDataOfTheWrongShapeIsTheDecodingError) {
   }
 }
 
-// The two tests below wait out the 15 s time-out.
-TEST(NodeService, AReplyLaterThan15SecondsIsTheTransportError) {
+// The product waits 15 s; the two tests below give a client of their own a
+// short time-out so as not to wait that out.
+TEST(NodeService, TheTimeOutIs15SecondsUnlessGiven) {
+  EXPECT_EQ(NodeService::kDefaultTimeout, std::chrono::seconds(15));
+}
+
+TEST(NodeService, AReplyLaterThanTheTimeOutIsTheTransportError) {
+  const NodeService node(std::chrono::seconds(1));
   Peer local(test::kLocalPort);
   Reply late = Reply::Envelope(200);
-  late.delay = std::chrono::seconds(16);
+  late.delay = std::chrono::seconds(2);
   local.On("POST", kNodeRemovePath, late);
-  Status status = node_service.Remove(kRequest);
+  Status status = node.Remove(kRequest);
   ASSERT_FALSE(status);
   EXPECT_TRUE(status.error().text.starts_with(std::string("Post \"http://127.0.0.1:50511") + kNodeRemovePath + "\": "))
       << status.error().text;
 }
 
-TEST(NodeService, ABodySlowerThan15SecondsIsTheReadFailure) {
+TEST(NodeService, ABodySlowerThanTheTimeOutIsTheReadFailure) {
+  const NodeService node(std::chrono::seconds(1));
   Peer local(test::kLocalPort);
-  // A good envelope padded with blanks, one byte every 400 ms: 20 s in all.
+  // A good envelope padded with blanks, one byte every 100 ms: 5 s in all.
   Reply slow = Reply::Json(R"({"code":200,"data":[]})" + std::string(28, ' '));
-  slow.byte_delay = std::chrono::milliseconds(400);
+  slow.byte_delay = std::chrono::milliseconds(100);
   local.On("POST", kNodeListPath, slow);
-  auto list = node_service.List();
+  auto list = node.List();
   ASSERT_FALSE(list);
   const std::string& text = list.error().text;
   EXPECT_FALSE(text.empty());

@@ -29,9 +29,13 @@ TrellaneConf AccountService::ReadEndpoint() const {
 Status AccountService::WriteAccount(LoginEnv env) const {
   auto key = AccountKey();
   if (!key) return Fail(key.error());
-  auto account = AesEncryptCBC(env.account, *key);
+  return WriteAccountUnder(std::move(env), *key);
+}
+
+Status AccountService::WriteAccountUnder(LoginEnv env, const std::string& key) const {
+  auto account = AesEncryptCBC(env.account, key);
   if (!account) return Fail(account.error());
-  auto password = AesEncryptCBC(env.password, *key);
+  auto password = AesEncryptCBC(env.password, key);
   if (!password) return Fail(password.error());
   env.account = std::move(*account);
   env.password = std::move(*password);
@@ -50,6 +54,10 @@ Result<LoginEnv> AccountService::ReadAccount() const {
   // The key is checked first so that a bad setting sends nothing.
   auto key = AccountKey();
   if (!key) return Fail(key.error());
+  return ReadAccountUnder(*key);
+}
+
+Result<LoginEnv> AccountService::ReadAccountUnder(const std::string& key) const {
   auto reply = http::Send({.method = "GET", .url = LocalUrl(kAccountPath)});
   if (!reply) return Fail(reply.error());
   if (reply->head.status != 200) return Fail(AuthStatusError(reply->head.status));
@@ -60,9 +68,9 @@ Result<LoginEnv> AccountService::ReadAccount() const {
   auto stored = DecodeData<LoginEnv>(*envelope);
   if (!stored) return Fail(stored.error());
 
-  auto account = AesDecryptCBC(stored->account, *key);
+  auto account = AesDecryptCBC(stored->account, key);
   if (!account) return Fail(account.error());
-  auto password = AesDecryptCBC(stored->password, *key);
+  auto password = AesDecryptCBC(stored->password, key);
   if (!password) return Fail(password.error());
   stored->account = std::move(*account);
   stored->password = std::move(*password);

@@ -1,6 +1,8 @@
 // The account service: endpoint pair, stored account, sign-in and token.
 #pragma once
 
+#include <string>
+
 #include "models/login_env.h"
 #include "models/token_info.h"
 #include "models/trellane_conf.h"
@@ -35,6 +37,11 @@ class AccountService {
     Error error;
     bool refused = false;  // the service answered and turned the account down
   };
+
+  // The stored account, enciphered or deciphered under `key`, the account key
+  // already checked.
+  Status WriteAccountUnder(LoginEnv env, const std::string& key) const;
+  Result<LoginEnv> ReadAccountUnder(const std::string& key) const;
 
   // The remote log-in: the password digested, the model endpoint as server
   // address, posted to the authentication endpoint.

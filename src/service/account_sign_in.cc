@@ -43,16 +43,18 @@ std::expected<TokenInfo, AccountService::LoginFailure> AccountService::SignIn(Lo
 Status AccountService::Login(LoginEnv env) const {
   // A bad key setting would only show once the account is stored; say so
   // before the credentials go anywhere.
-  if (auto key = AccountKey(); !key) return Fail(key.error());
+  auto key = AccountKey();
+  if (!key) return Fail(key.error());
   auto token = SignIn(env, ReadEndpoint());
   if (!token) return Fail(token.error().error);
-  return WriteAccount(std::move(env));
+  return WriteAccountUnder(std::move(env), *key);
 }
 
 Result<TokenInfo> AccountService::GetToken() const {
   // A bad key setting is the user's configuration, not a bad account.
-  if (auto key = AccountKey(); !key) return Fail(key.error());
-  auto stored = ReadAccount();
+  auto key = AccountKey();
+  if (!key) return Fail(key.error());
+  auto stored = ReadAccountUnder(*key);
   if (!stored) return Fail(ErrInvalidAccount);
   auto token = SignIn(std::move(*stored), ReadEndpoint());
   if (token) return *token;

@@ -38,6 +38,7 @@ DownloadPaths PlanDownload(std::string_view url, std::string_view local_dir) {
   }
   p.temp_path = JoinPath({p.work_dir, p.stored_name});
   p.final_path = JoinPath({p.target_dir, p.stored_name});
+  p.part_prefix = PartPrefix(p.work_dir, p.stored_name);
   return p;
 }
 

@@ -28,8 +28,10 @@ struct DownloadPaths {
   std::string target_dir;  // named in the opening line; never created
   std::string temp_path;   // work_dir + stored name
   std::string final_path;  // target_dir + stored name
+  std::string part_prefix;  // PartPrefix of work_dir and stored name
 };
 
+// Worked out once per download and handed to whatever needs a part of it.
 // An empty local_dir means the default layout; only then is CacheDir asked.
 DownloadPaths PlanDownload(std::string_view url, std::string_view local_dir);
 

@@ -62,7 +62,7 @@ class FileSink : public http::BodySink {
 
 }  // namespace
 
-DownloadOutcome Downloader::RunDownloadTask(const std::string& url, const std::string& file_name,
+DownloadOutcome Downloader::RunDownloadTask(const std::string& url, const DownloadPaths& paths,
                                             const std::string& part_path) {
   // Before there is a tracker, the display is ours to stop.
   auto fail_early = [&](const std::string& message) {
@@ -72,7 +72,7 @@ DownloadOutcome Downloader::RunDownloadTask(const std::string& url, const std::s
     return DownloadOutcome::kFailed;
   };
 
-  FileSink sink(display_, part_path, StoredName(file_name));
+  FileSink sink(display_, part_path, paths.stored_name);
   auto reply = http::Send({.method = "GET", .url = url}, &sink);
   // The reply is closed once Send returns.
   if (!reply) return fail_early(ErrNetwork.text);

@@ -65,7 +65,7 @@ Result<DownloadOutcome> Downloader::Download(const std::string& url, const std::
   Result<std::string> part;
   {
     EndingSignalsHeld held;
-    part = CreateUniqueFile(PartPrefix(paths.work_dir, paths.stored_name), kPartSuffix);
+    part = CreateUniqueFile(paths.part_prefix, kPartSuffix);
     if (part) cleanup.Remove(*part);
   }
   if (!part) return Fail(part.error());
@@ -78,7 +78,7 @@ Result<DownloadOutcome> Downloader::Download(const std::string& url, const std::
   std::promise<DownloadOutcome> handover;
   std::future<DownloadOutcome> outcome_future = handover.get_future();
   std::thread download_task([this, &url, &paths, &part, handover = std::move(handover)]() mutable {
-    handover.set_value(RunDownloadTask(url, paths.file_name, *part));
+    handover.set_value(RunDownloadTask(url, paths, *part));
   });
   const DownloadOutcome outcome = AwaitTasks(outcome_future, render_ended);
   render_task.join();

@@ -44,9 +44,9 @@ class Downloader {
   // Asks the local service to move req.src to req.dst.
   Status RequestRename(TrellaneRenameReq req);
   // The download task: fetches `url` into `part_path`, the file of this run's
-  // own that the downloader made, with a tracker named by the stored name of
-  // `file_name`; feeds the display and reports its own failures.
-  DownloadOutcome RunDownloadTask(const std::string& url, const std::string& file_name, const std::string& part_path);
+  // own that the downloader made, with a tracker named by the planned stored
+  // name; feeds the display and reports its own failures.
+  DownloadOutcome RunDownloadTask(const std::string& url, const DownloadPaths& paths, const std::string& part_path);
 
   const AccountService& account_;
   // Drawn by the render task, fed by the download task.

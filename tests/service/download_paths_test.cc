@@ -120,6 +120,7 @@ TEST(PlanDownload, NamesAndPathsOfBothLayouts) {
     EXPECT_EQ(got.target_dir, c.want.target_dir) << label;
     EXPECT_EQ(got.temp_path, c.want.temp_path) << label;
     EXPECT_EQ(got.final_path, c.want.final_path) << label;
+    EXPECT_EQ(got.part_prefix, PartPrefix(c.want.work_dir, c.want.stored_name)) << label;
   }
 }
 

@@ -86,7 +86,7 @@ int RunList(const ListOptions& options) {
     cli::Write(stdout, page.error().text + "\n");
     return 1;
   }
-  rows.Print([](std::string_view piece) { cli::WriteDirect(stdout, piece); });
+  rows.Print([](std::string_view piece) { WriteDirect(stdout, piece); });
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // The get command: downloads one model build.
 #include "cli/output.h"
 #include "cli/root.h"
-#include "service/trellane.h"
+#include "service/services.h"
 
 namespace velk::root {
 
@@ -31,7 +31,7 @@ std::unique_ptr<cli::Command> NewGetCommand() {
 }
 
 int RunGet(const DownloadOptions& options) {
-  auto outcome = TrellaneService->Download(options);
+  auto outcome = catalogue_service.Download(options);
   if (!outcome) {
     cli::Write(stdout, outcome.error().text + "\n");
     return 1;

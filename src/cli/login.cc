@@ -6,7 +6,7 @@
 #include "cli/line_reader.h"
 #include "cli/password_reader.h"
 #include "cli/root.h"
-#include "service/auth.h"
+#include "service/services.h"
 #include "util/output.h"
 #include "util/white_space.h"
 
@@ -39,7 +39,7 @@ int RunLogin(const LoginEnv& options) {
     account.password = ReadPassword(STDIN_FILENO).bytes;
     Write(stdout, "\n\n");
   }
-  if (auto status = AuthService->Login(account); !status) {
+  if (auto status = account_service.Login(account); !status) {
     Write(stdout, status.error().text + "\n");
     return 1;
   }

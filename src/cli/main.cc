@@ -8,9 +8,9 @@
 int main(int argc, char** argv) {
   velk::OpenClosedStandardDescriptors();
 
-  // The service objects (AuthService, TrellaneService, NodeService,
-  // progressDisplay) exist from static initialisation on; the HTTP library
-  // must be set up before any thread starts.
+  // The service objects (service/services.h) exist from static
+  // initialisation on; the HTTP library must be set up before any thread
+  // starts.
   velk::http::GlobalInit();
 
   auto root = velk::root::NewRootCommand();

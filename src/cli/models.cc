@@ -9,7 +9,7 @@
 #include "cli/output.h"
 #include "cli/root.h"
 #include "cli/tab_writer.h"
-#include "service/trellane.h"
+#include "service/services.h"
 
 namespace velk::root {
 
@@ -81,12 +81,12 @@ std::unique_ptr<cli::Command> NewListCommand() {
 
 int RunList(const ListOptions& options) {
   Rows rows;
-  auto page = TrellaneService->ModelList(options.model_name, rows);
+  auto page = catalogue_service.ModelList(options.model_name, rows);
   if (!page) {
     cli::Write(stdout, page.error().text + "\n");
     return 1;
   }
-  rows.Print([](std::string_view piece) { cli::WriteDirect(stdout, piece); });
+  rows.Print([](std::string_view piece) { WriteDirect(stdout, piece); });
   return 0;
 }
 

@@ -4,7 +4,7 @@
 #include "cli/node_table.h"
 #include "cli/output.h"
 #include "cli/root.h"
-#include "service/node.h"
+#include "service/services.h"
 
 namespace velk::root {
 
@@ -44,20 +44,20 @@ int RunNode(const NodeOptions& options) {
 
   if (options.enable || options.disable) {
     request.enable = options.enable ? "true" : "false";
-    return ReportAction(NodeService.RefreshEnable(request));
+    return ReportAction(node_service.SetEnabled(request));
   }
   if (options.list) {
-    auto list = NodeService.ShowList();
+    auto list = node_service.List();
     if (!list) return Report(list.error().text + "\n", 1);
     if (list->empty()) return Report("no information\n", 0);
     return Report(RenderNodeTable(*list) + "\n", 0);
   }
-  if (options.delete_node) return ReportAction(NodeService.DelNode(request));
-  if (options.reconnect) return ReportAction(NodeService.ReconnectNode(request));
+  if (options.delete_node) return ReportAction(node_service.Remove(request));
+  if (options.reconnect) return ReportAction(node_service.Reconnect(request));
 
   if (request.key.empty()) return Report("key is required\n", 1);
   if (request.host.empty()) return Report("host is required\n", 1);
-  if (auto status = NodeService.AddWsNode(request); !status) return Report(status.error().text + "\n", 1);
+  if (auto status = node_service.Register(request); !status) return Report(status.error().text + "\n", 1);
   return Report("register successfully.\n", 0);
 }
 

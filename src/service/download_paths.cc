@@ -17,7 +17,7 @@ std::string StoredName(std::string_view file_name) {
   return std::string(at == std::string_view::npos ? file_name : file_name.substr(at + kMark.size()));
 }
 
-std::string ResolvePath() {
+std::string CacheDir() {
   const char* home = std::getenv("HOME");
   if (!home || !*home) return ".";
   return JoinPath({home, "/.cache/trellane"});
@@ -29,7 +29,7 @@ DownloadPaths PlanDownload(std::string_view url, std::string_view local_dir) {
   p.file_name = FileNameOf(url);
   p.stored_name = StoredName(p.file_name);
   if (p.default_layout) {
-    p.work_dir = ResolvePath();
+    p.work_dir = CacheDir();
     p.target_dir = kModelDir;
   } else {
     p.work_dir = local_dir;
@@ -38,6 +38,7 @@ DownloadPaths PlanDownload(std::string_view url, std::string_view local_dir) {
   }
   p.temp_path = JoinPath({p.work_dir, p.stored_name});
   p.final_path = JoinPath({p.target_dir, p.stored_name});
+  p.part_prefix = PartPrefix(p.work_dir, p.stored_name);
   return p;
 }
 

@@ -15,7 +15,7 @@ std::string FileNameOf(std::string_view url);
 std::string StoredName(std::string_view file_name);
 
 // The cache directory: $HOME/.cache/trellane, or "." without a home.
-std::string ResolvePath();
+std::string CacheDir();
 
 // The directory a granted rename moves the file into.
 inline constexpr std::string_view kModelDir = "/var/opt/trellane_models";
@@ -28,9 +28,11 @@ struct DownloadPaths {
   std::string target_dir;  // named in the opening line; never created
   std::string temp_path;   // work_dir + stored name
   std::string final_path;  // target_dir + stored name
+  std::string part_prefix;  // PartPrefix of work_dir and stored name
 };
 
-// An empty local_dir means the default layout; only then is ResolvePath asked.
+// Worked out once per download and handed to whatever needs a part of it.
+// An empty local_dir means the default layout; only then is CacheDir asked.
 DownloadPaths PlanDownload(std::string_view url, std::string_view local_dir);
 
 // Where the file of one run's own, into which the body streams until it is

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "service/download_paths.h"
-#include "service/progress.h"
+#include "service/downloader.h"
 #include "service/progress_writer.h"
 #include "util/error.h"
 #include "util/file.h"
@@ -21,7 +21,7 @@ namespace velk {
 namespace {
 
 // Opens the file and makes the tracker once the reply turns out to be the
-// file, then writes the body through a progressWriter chunk by chunk.
+// file, then writes the body through a ProgressWriter chunk by chunk.
 class FileSink : public http::BodySink {
  public:
   FileSink(progress::ProgressDisplay& display, std::string path, std::string stored_name)
@@ -40,7 +40,7 @@ class FileSink : public http::BodySink {
   }
 
   Status Write(std::string_view chunk) override {
-    WriteOutcome written = progressWriter{*file_, *tracker_}.Write(chunk);
+    WriteOutcome written = ProgressWriter{*file_, *tracker_}.Write(chunk);
     if (written.error) return Fail(*written.error);
     return {};
   }
@@ -62,16 +62,17 @@ class FileSink : public http::BodySink {
 
 }  // namespace
 
-DownloadOutcome ps::downloadFile(const std::string& url, const std::string& file_name, const std::string& part_path) {
+DownloadOutcome Downloader::RunDownloadTask(const std::string& url, const DownloadPaths& paths,
+                                            const std::string& part_path) {
   // Before there is a tracker, the display is ours to stop.
   auto fail_early = [&](const std::string& message) {
     // Texts from a reply or a file name may hold a NUL byte; the line ends there.
     Write(stdout, (message + "\n").c_str());
-    pw.Stop();
+    display_.Stop();
     return DownloadOutcome::kFailed;
   };
 
-  FileSink sink(pw, part_path, StoredName(file_name));
+  FileSink sink(display_, part_path, paths.stored_name);
   auto reply = http::Send({.method = "GET", .url = url}, &sink);
   // The reply is closed once Send returns.
   if (!reply) return fail_early(ErrNetwork.text);
@@ -86,7 +87,7 @@ DownloadOutcome ps::downloadFile(const std::string& url, const std::string& file
     sink.tracker()->MarkFailed();
     // The reason goes below the tracker's final line: printed before it, it
     // would be the line that the display's next redraw moves up over.
-    pw.AwaitStopped();
+    display_.AwaitStopped();
     Write(stdout, ("Download failed. error:  " + reply->body_error->text + "\n").c_str());
     return DownloadOutcome::kFailed;
   }

@@ -1,5 +1,7 @@
 // The downloader: where a model file goes, the two tasks that fetch and draw
 // it, and the rename that moves it into the model directory.
+#include "service/downloader.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -11,9 +13,7 @@
 #include <thread>
 
 #include "models/rename_req.h"
-#include "service/auth.h"
 #include "service/download_paths.h"
-#include "service/progress.h"
 #include "util/file.h"
 #include "util/http.h"
 #include "util/json.h"
@@ -37,11 +37,67 @@ DownloadOutcome AwaitTasks(std::future<DownloadOutcome>& outcome, const std::ato
   return outcome.get();
 }
 
+}  // namespace
+
+Downloader::Downloader(const AccountService& account)
+    : account_(account),
+      display_(progress::DisplaySettings{
+          .auto_stop = true,
+          .bar_length = 25,
+          .redraw_every = std::chrono::milliseconds(250),
+          .width = {},
+      }) {}
+
+Result<DownloadOutcome> Downloader::Download(const std::string& url, const std::string& local_dir) {
+  const DownloadPaths paths = PlanDownload(url, local_dir);
+
+  const std::string opening = "Downloading model from " + account_.ReadEndpoint().model_endpoint +
+                              " to directory: " + paths.target_dir + "\n\n";
+  Write(stdout, opening.c_str());  // the endpoint comes from a reply: a NUL byte in it ends the line
+
+  if (auto made = MakeDirs(paths.work_dir); !made) return Fail(made.error());
+  // With no stored name the temporary path is the directory itself, which
+  // cannot be a file; the file of this run's own beside it must not hide that.
+  if (IsDirectory(paths.temp_path)) return Fail(SystemError("open", paths.temp_path, EISDIR));
+
+  // From here until the file is in place, an ending signal takes it away.
+  SignalCleanup cleanup;
+  Result<std::string> part;
+  {
+    EndingSignalsHeld held;
+    part = CreateUniqueFile(paths.part_prefix, kPartSuffix);
+    if (part) cleanup.Remove(*part);
+  }
+  if (!part) return Fail(part.error());
+
+  std::atomic<bool> render_ended{false};
+  std::thread render_task([this, &render_ended] {
+    display_.Render();
+    render_ended.store(true, std::memory_order_release);
+  });
+  std::promise<DownloadOutcome> handover;
+  std::future<DownloadOutcome> outcome_future = handover.get_future();
+  std::thread download_task([this, &url, &paths, &part, handover = std::move(handover)]() mutable {
+    handover.set_value(RunDownloadTask(url, paths, *part));
+  });
+  const DownloadOutcome outcome = AwaitTasks(outcome_future, render_ended);
+  render_task.join();
+  download_task.join();
+
+  if (outcome == DownloadOutcome::kFailed) {
+    ::unlink(part->c_str());
+    return outcome;
+  }
+  if (auto placed = PutInPlace(paths, *part, cleanup); !placed) return Fail(placed.error());
+  Write(stdout, "\nDownload complete!\n");
+  return outcome;
+}
+
 // Puts the complete file of this run's own at the temporary path, and in the
 // default layout has the local service move it on. Only the main thread is
 // left, so holding the ending signals on it makes each step and the change of
 // what a signal removes one.
-Status PutInPlace(ps& self, const DownloadPaths& paths, const std::string& part, SignalCleanup& cleanup) {
+Status Downloader::PutInPlace(const DownloadPaths& paths, const std::string& part, SignalCleanup& cleanup) {
   auto put = [&]() -> Status {
     EndingSignalsHeld held;
     if (std::rename(part.c_str(), paths.temp_path.c_str()) != 0) {
@@ -66,7 +122,7 @@ Status PutInPlace(ps& self, const DownloadPaths& paths, const std::string& part,
   // that run waits here and then hands over its own copy.
   DirectoryLock lock(paths.work_dir);
   if (auto placed = put(); !placed) return placed;
-  if (auto renamed = self.notifyRename({paths.temp_path, paths.final_path}); !renamed) {
+  if (auto renamed = RequestRename({paths.temp_path, paths.final_path}); !renamed) {
     // A refused move keeps the cached copy.
     cleanup.Keep();
     return Fail(renamed.error());
@@ -77,54 +133,7 @@ Status PutInPlace(ps& self, const DownloadPaths& paths, const std::string& part,
   return {};
 }
 
-}  // namespace
-
-Result<DownloadOutcome> ps::Download(const std::string& url, const std::string& local_dir) {
-  const DownloadPaths paths = PlanDownload(url, local_dir);
-
-  const std::string opening = "Downloading model from " + AuthService->ReadEndpoint().model_endpoint +
-                              " to directory: " + paths.target_dir + "\n\n";
-  Write(stdout, opening.c_str());  // the endpoint comes from a reply: a NUL byte in it ends the line
-
-  if (auto made = MakeDirs(paths.work_dir); !made) return Fail(made.error());
-  // With no stored name the temporary path is the directory itself, which
-  // cannot be a file; the file of this run's own beside it must not hide that.
-  if (IsDirectory(paths.temp_path)) return Fail(SystemError("open", paths.temp_path, EISDIR));
-
-  // From here until the file is in place, an ending signal takes it away.
-  SignalCleanup cleanup;
-  Result<std::string> part;
-  {
-    EndingSignalsHeld held;
-    part = CreateUniqueFile(PartPrefix(paths.work_dir, paths.stored_name), kPartSuffix);
-    if (part) cleanup.Remove(*part);
-  }
-  if (!part) return Fail(part.error());
-
-  std::atomic<bool> render_ended{false};
-  std::thread render_task([this, &render_ended] {
-    pw.Render();
-    render_ended.store(true, std::memory_order_release);
-  });
-  std::promise<DownloadOutcome> handover;
-  std::future<DownloadOutcome> outcome_future = handover.get_future();
-  std::thread download_task([this, &url, &paths, &part, handover = std::move(handover)]() mutable {
-    handover.set_value(downloadFile(url, paths.file_name, *part));
-  });
-  const DownloadOutcome outcome = AwaitTasks(outcome_future, render_ended);
-  render_task.join();
-  download_task.join();
-
-  if (outcome == DownloadOutcome::kFailed) {
-    ::unlink(part->c_str());
-    return outcome;
-  }
-  if (auto placed = PutInPlace(*this, paths, *part, cleanup); !placed) return Fail(placed.error());
-  Write(stdout, "\nDownload complete!\n");
-  return outcome;
-}
-
-Status ps::notifyRename(TrellaneRenameReq req) {
+Status Downloader::RequestRename(TrellaneRenameReq req) {
   auto reply = http::Send({
       .method = "POST",
       .url = LocalUrl("/api/v1/trellane/rename"),

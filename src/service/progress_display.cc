@@ -16,13 +16,13 @@ using namespace std::chrono_literals;
 constexpr auto kMeasureWidthEvery = 100ms;
 constexpr auto kMarkerStepAtMost = 125ms;
 
-std::string LineOf(const TrackerSnapshot& t, Clock::time_point now, int barLength, int markerPosition) {
+std::string LineOf(const TrackerSnapshot& t, Clock::time_point now, int bar_length, int marker_position) {
   const std::string message = CleanMessage(t.message);
   const auto elapsed = std::max(now - t.start, Clock::duration::zero());
-  if (t.state == TrackerState::running) {
-    return RunningLine(message, t.value, t.total, elapsed, barLength, markerPosition);
+  if (t.state == TrackerState::kRunning) {
+    return RunningLine(message, t.value, t.total, elapsed, bar_length, marker_position);
   }
-  return FinalLine(message, t.state == TrackerState::failed, t.value,
+  return FinalLine(message, t.state == TrackerState::kFailed, t.value,
                    std::max(t.stop - t.start, Clock::duration::zero()), elapsed);
 }
 
@@ -47,7 +47,7 @@ void ProgressDisplay::AppendTracker(std::shared_ptr<Tracker> tracker) {
 
 void ProgressDisplay::Stop() {
   std::lock_guard lock(mu_);
-  stopRequested_ = true;
+  stop_requested_ = true;
   wake_.notify_all();
 }
 
@@ -58,38 +58,38 @@ std::optional<int> ProgressDisplay::MeasureWidth() const {
 void ProgressDisplay::Render() {
   {
     std::lock_guard lock(mu_);
-    if (phase_ != Phase::idle) return;
-    if (stopRequested_) {
-      phase_ = Phase::stopped;
+    if (phase_ != Phase::kIdle) return;
+    if (stop_requested_) {
+      phase_ = Phase::kStopped;
       stopped_.notify_all();
       return;
     }
-    phase_ = Phase::rendering;
+    phase_ = Phase::kRendering;
   }
   width_ = MeasureWidth();
-  widthMeasured_ = Clock::now();
+  width_measured_ = Clock::now();
 
-  auto next = Clock::now() + settings_.redrawEvery;
+  auto next = Clock::now() + settings_.redraw_every;
   for (;;) {
     bool stopping = false;
     {
       std::unique_lock lock(mu_);
-      wake_.wait_until(lock, next, [&] { return stopRequested_; });
-      stopping = stopRequested_;
+      wake_.wait_until(lock, next, [&] { return stop_requested_; });
+      stopping = stop_requested_;
     }
     const bool finished = Redraw();
-    if (stopping || (settings_.autoStop && finished)) break;
+    if (stopping || (settings_.auto_stop && finished)) break;
     // Counted from the redraw itself, so redraws never bunch up after a delay.
-    next = Clock::now() + settings_.redrawEvery;
+    next = Clock::now() + settings_.redraw_every;
   }
   std::lock_guard lock(mu_);
-  phase_ = Phase::stopped;
+  phase_ = Phase::kStopped;
   stopped_.notify_all();
 }
 
 void ProgressDisplay::AwaitStopped() {
   std::unique_lock lock(mu_);
-  stopped_.wait(lock, [this] { return phase_ == Phase::stopped; });
+  stopped_.wait(lock, [this] { return phase_ == Phase::kStopped; });
 }
 
 bool ProgressDisplay::Redraw() {
@@ -102,30 +102,30 @@ bool ProgressDisplay::Redraw() {
   if (snapshots.empty()) return false;
 
   const auto now = Clock::now();
-  if (now - widthMeasured_ >= kMeasureWidthEvery) {
+  if (now - width_measured_ >= kMeasureWidthEvery) {
     width_ = MeasureWidth();
-    widthMeasured_ = now;
+    width_measured_ = now;
   }
   markers_.resize(snapshots.size());
 
   std::string frame;
-  for (std::size_t i = 0; i < linesDrawn_; ++i) frame += "\x1b[A\x1b[K";
+  for (std::size_t i = 0; i < lines_drawn_; ++i) frame += "\x1b[A\x1b[K";
   bool finished = true;
   for (std::size_t i = 0; i < snapshots.size(); ++i) {
     Marker& m = markers_[i];
-    if (!m.lastStep) {
-      m.lastStep = now;
-    } else if (now - *m.lastStep >= kMarkerStepAtMost) {
+    if (!m.last_step) {
+      m.last_step = now;
+    } else if (now - *m.last_step >= kMarkerStepAtMost) {
       ++m.step;
-      m.lastStep = now;
+      m.last_step = now;
     }
-    const int position = BouncePosition(m.step, settings_.barLength - 2);
-    std::string line = LineOf(snapshots[i], now, settings_.barLength, position);
+    const int position = BouncePosition(m.step, settings_.bar_length - 2);
+    std::string line = LineOf(snapshots[i], now, settings_.bar_length, position);
     if (width_) line = CutToWidth(line, *width_);
     frame += line + "\n";
-    if (snapshots[i].state == TrackerState::running) finished = false;
+    if (snapshots[i].state == TrackerState::kRunning) finished = false;
   }
-  linesDrawn_ = snapshots.size();
+  lines_drawn_ = snapshots.size();
   std::fwrite(frame.data(), 1, frame.size(), out_);
   std::fflush(out_);
   return finished;

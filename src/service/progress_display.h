@@ -19,10 +19,10 @@ namespace velk::progress {
 
 struct DisplaySettings {
   // Stop rendering once trackers exist and none of them is running.
-  bool autoStop = false;
+  bool auto_stop = false;
   // Characters of the bar, its "[" and "]" included.
-  int barLength = 25;
-  std::chrono::milliseconds redrawEvery{250};
+  int bar_length = 25;
+  std::chrono::milliseconds redraw_every{250};
   // Columns to cut lines to, or none; when unset, the output's terminal width
   // is used if it is a terminal. Asked when rendering begins and every 100 ms.
   std::function<std::optional<int>()> width;
@@ -54,7 +54,7 @@ class ProgressDisplay {
   void AwaitStopped();
 
  private:
-  enum class Phase { idle, rendering, stopped };
+  enum class Phase { kIdle, kRendering, kStopped };
 
   // One redraw; returns whether every appended tracker has finished.
   bool Redraw();
@@ -66,19 +66,19 @@ class ProgressDisplay {
   std::mutex mu_;
   std::condition_variable wake_;
   std::condition_variable stopped_;
-  Phase phase_ = Phase::idle;
-  bool stopRequested_ = false;
+  Phase phase_ = Phase::kIdle;
+  bool stop_requested_ = false;
   std::vector<std::shared_ptr<Tracker>> trackers_;
 
   // Used by the render loop alone.
   struct Marker {
     std::int64_t step = 0;
-    std::optional<Clock::time_point> lastStep;
+    std::optional<Clock::time_point> last_step;
   };
   std::vector<Marker> markers_;
-  std::size_t linesDrawn_ = 0;
+  std::size_t lines_drawn_ = 0;
   std::optional<int> width_;
-  Clock::time_point widthMeasured_;
+  Clock::time_point width_measured_;
 };
 
 }  // namespace velk::progress

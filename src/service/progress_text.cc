@@ -71,14 +71,14 @@ int BouncePosition(std::int64_t step, int cells) {
   return p <= span ? p : 2 * span - p;
 }
 
-std::string BarText(std::int64_t value, std::int64_t total, int length, int markerPosition) {
+std::string BarText(std::int64_t value, std::int64_t total, int length, int marker_position) {
   const int cells = std::max(length - 2, 0);
   std::string inner(static_cast<std::size_t>(cells), '.');
   if (total > 0) {
     const std::int64_t done = std::clamp<std::int64_t>(value, 0, total) * cells / total;
     inner.replace(0, static_cast<std::size_t>(done), static_cast<std::size_t>(done), '#');
   } else if (cells >= 3) {
-    inner.replace(static_cast<std::size_t>(std::clamp(markerPosition, 0, cells - 3)), 3, "<#>");
+    inner.replace(static_cast<std::size_t>(std::clamp(marker_position, 0, cells - 3)), 3, "<#>");
   }
   return "[" + inner + "]";
 }
@@ -114,9 +114,9 @@ std::string CleanMessage(std::string_view message) {
 }
 
 std::string RunningLine(std::string_view message, std::int64_t value, std::int64_t total, nanoseconds elapsed,
-                        int barLength, int markerPosition) {
+                        int bar_length, int marker_position) {
   std::string line(message);
-  line += " ... " + PercentText(value, total) + " " + BarText(value, total, barLength, markerPosition);
+  line += " ... " + PercentText(value, total) + " " + BarText(value, total, bar_length, marker_position);
   line += " [" + ByteAmount(value) + " in " + DurationText(RoundDuration(elapsed, 1us)) +
           EtaPart(value, total, elapsed) + SpeedPart(value, elapsed) + "]";
   return line;

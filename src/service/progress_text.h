@@ -28,8 +28,8 @@ std::string PercentText(std::int64_t value, std::int64_t total);
 int BouncePosition(std::int64_t step, int cells);
 
 // "[" + cells + "]", `length` characters in all. With a total the cells fill
-// with "#"; without one "<#>" stands at `markerPosition` over the "." cells.
-std::string BarText(std::int64_t value, std::int64_t total, int length, int markerPosition);
+// with "#"; without one "<#>" stands at `marker_position` over the "." cells.
+std::string BarText(std::int64_t value, std::int64_t total, int length, int marker_position);
 
 // "; ~ETA: 17s", or nothing when the rounded ETA is one second or less.
 std::string EtaPart(std::int64_t value, std::int64_t total, nanoseconds elapsed);
@@ -42,7 +42,7 @@ std::string CleanMessage(std::string_view message);
 
 // The line of a running tracker; `elapsed` is the time since it was appended.
 std::string RunningLine(std::string_view message, std::int64_t value, std::int64_t total, nanoseconds elapsed,
-                        int barLength, int markerPosition);
+                        int bar_length, int marker_position);
 
 // The line of a done or failed tracker; `ran` is start to stop, `elapsed`
 // start to now (the speed is measured when the line is drawn).

@@ -16,10 +16,10 @@ void Tracker::Start(Clock::time_point now) {
 
 void Tracker::Add(std::int64_t amount) {
   std::lock_guard lock(mu_);
-  if (s_.state != TrackerState::running) return;
+  if (s_.state != TrackerState::kRunning) return;
   s_.value += amount;
   if (s_.total > 0 && s_.value >= s_.total) {
-    s_.state = TrackerState::done;
+    s_.state = TrackerState::kDone;
     s_.stop = Clock::now();
   }
 }
@@ -27,15 +27,15 @@ void Tracker::Add(std::int64_t amount) {
 void Tracker::MarkDone() {
   std::lock_guard lock(mu_);
   s_.total = s_.value;
-  s_.state = TrackerState::done;
+  s_.state = TrackerState::kDone;
   s_.stop = Clock::now();
 }
 
 void Tracker::MarkFailed() {
   std::lock_guard lock(mu_);
-  if (s_.state != TrackerState::running) return;
+  if (s_.state != TrackerState::kRunning) return;
   s_.total = s_.value;
-  s_.state = TrackerState::failed;
+  s_.state = TrackerState::kFailed;
   s_.stop = Clock::now();
 }
 
@@ -46,7 +46,7 @@ TrackerSnapshot Tracker::Snapshot() const {
 
 bool Tracker::Running() const {
   std::lock_guard lock(mu_);
-  return s_.state == TrackerState::running;
+  return s_.state == TrackerState::kRunning;
 }
 
 }  // namespace velk::progress

@@ -12,14 +12,14 @@ namespace velk::progress {
 
 using Clock = std::chrono::steady_clock;
 
-enum class TrackerState { running, done, failed };
+enum class TrackerState { kRunning, kDone, kFailed };
 
 // A consistent copy of a tracker at one moment.
 struct TrackerSnapshot {
   std::string message;
   std::int64_t total = 0;  // bytes; 0 means no total
   std::int64_t value = 0;  // bytes
-  TrackerState state = TrackerState::running;
+  TrackerState state = TrackerState::kRunning;
   Clock::time_point start;
   Clock::time_point stop;  // meaningful once done or failed
 };

@@ -2,7 +2,7 @@
 
 namespace velk {
 
-WriteOutcome progressWriter::Write(std::string_view bytes) {
+WriteOutcome ProgressWriter::Write(std::string_view bytes) {
   WriteOutcome out = writer.Write(bytes);
   if (!out.error) tracker.Add(static_cast<std::int64_t>(out.count));
   return out;

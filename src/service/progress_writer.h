@@ -9,7 +9,7 @@
 
 namespace velk {
 
-struct progressWriter {
+struct ProgressWriter {
   ByteWriter& writer;
   progress::Tracker& tracker;
 

@@ -83,13 +83,6 @@ Status MakeDirs(const std::string& path) {
   return {};
 }
 
-Status CreateEmptyFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Fail(SystemError("open", path, errno));
-  ::close(fd);
-  return {};
-}
-
 Result<std::string> CreateUniqueFile(std::string_view prefix, std::string_view suffix) {
   static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string path;

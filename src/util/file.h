@@ -53,9 +53,6 @@ Error SystemError(std::string_view operation, std::string_view path, int errnum)
 // existing directory is fine.
 Status MakeDirs(const std::string& path);
 
-// Creates the file (0666 less the umask) or empties it, then closes it.
-Status CreateEmptyFile(const std::string& path);
-
 // Creates a file that did not exist before (0666 less the umask), named
 // `prefix`, six random letters or digits and `suffix`, and closes it again;
 // returns its path. A name that is taken is tried again with other letters.

@@ -58,22 +58,22 @@ class ScopedHome {
   std::optional<std::string> old_;
 };
 
-TEST(ResolvePath, HomeCacheOrCurrentDirectory) {
+TEST(CacheDir, HomeCacheOrCurrentDirectory) {
   {
     ScopedHome home("/home/u");
-    EXPECT_EQ(ResolvePath(), "/home/u/.cache/trellane");
+    EXPECT_EQ(CacheDir(), "/home/u/.cache/trellane");
   }
   {
     ScopedHome home("/home/u/");
-    EXPECT_EQ(ResolvePath(), "/home/u/.cache/trellane");
+    EXPECT_EQ(CacheDir(), "/home/u/.cache/trellane");
   }
   {
     ScopedHome home("");
-    EXPECT_EQ(ResolvePath(), ".");
+    EXPECT_EQ(CacheDir(), ".");
   }
   {
     ScopedHome home(std::nullopt);
-    EXPECT_EQ(ResolvePath(), ".");
+    EXPECT_EQ(CacheDir(), ".");
   }
 }
 
@@ -120,6 +120,7 @@ TEST(PlanDownload, NamesAndPathsOfBothLayouts) {
     EXPECT_EQ(got.target_dir, c.want.target_dir) << label;
     EXPECT_EQ(got.temp_path, c.want.temp_path) << label;
     EXPECT_EQ(got.final_path, c.want.final_path) << label;
+    EXPECT_EQ(got.part_prefix, PartPrefix(c.want.work_dir, c.want.stored_name)) << label;
   }
 }
 

@@ -87,7 +87,7 @@ std::vector<std::string> Frames(const std::string& output) {
 
 DisplaySettings AutoStop() {
   DisplaySettings settings;
-  settings.autoStop = true;
+  settings.auto_stop = true;
   return settings;
 }
 

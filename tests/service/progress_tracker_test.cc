@@ -23,7 +23,7 @@ TEST(ProgressTracker, AppendingStartsTheClock) {
   auto t = Appended(display, 10);
   const auto after = Clock::now();
   const auto s = t->Snapshot();
-  EXPECT_EQ(s.state, TrackerState::running);
+  EXPECT_EQ(s.state, TrackerState::kRunning);
   EXPECT_GE(s.start, before);
   EXPECT_LE(s.start, after);
   EXPECT_EQ(s.message, "Downloading [t]");
@@ -36,14 +36,14 @@ TEST(ProgressTracker, ReachingTheTotalMakesItDoneAndLaterAmountsAreIgnored) {
   EXPECT_TRUE(t->Running());
   t->Add(600);
   auto s = t->Snapshot();
-  EXPECT_EQ(s.state, TrackerState::done);
+  EXPECT_EQ(s.state, TrackerState::kDone);
   EXPECT_EQ(s.value, 1000);
   EXPECT_EQ(s.total, 1000);
   EXPECT_GE(s.stop, s.start);
   t->Add(5);
   t->MarkFailed();  // no effect once done
   s = t->Snapshot();
-  EXPECT_EQ(s.state, TrackerState::done);
+  EXPECT_EQ(s.state, TrackerState::kDone);
   EXPECT_EQ(s.value, 1000);
 }
 
@@ -51,7 +51,7 @@ TEST(ProgressTracker, OvershootingTheTotalAlsoFinishes) {
   ProgressDisplay display(DisplaySettings{});
   auto t = Appended(display, 100);
   t->Add(150);
-  EXPECT_EQ(t->Snapshot().state, TrackerState::done);
+  EXPECT_EQ(t->Snapshot().state, TrackerState::kDone);
   EXPECT_EQ(t->Snapshot().value, 150);
 }
 
@@ -62,7 +62,7 @@ TEST(ProgressTracker, WithoutTotalOnlyMarkingFinishes) {
   EXPECT_TRUE(t->Running());
   t->MarkDone();
   const auto s = t->Snapshot();
-  EXPECT_EQ(s.state, TrackerState::done);
+  EXPECT_EQ(s.state, TrackerState::kDone);
   EXPECT_EQ(s.total, 1'000'000);
   EXPECT_GE(s.stop, s.start);
 }
@@ -73,7 +73,7 @@ TEST(ProgressTracker, MarkingDoneSetsTheTotalToTheValue) {
   t->Add(200);
   t->MarkDone();
   const auto s = t->Snapshot();
-  EXPECT_EQ(s.state, TrackerState::done);
+  EXPECT_EQ(s.state, TrackerState::kDone);
   EXPECT_EQ(s.total, 200);
   EXPECT_EQ(s.value, 200);
 }
@@ -84,7 +84,7 @@ TEST(ProgressTracker, MarkingFailedStopsARunningTrackerOnce) {
   t->Add(123);
   t->MarkFailed();
   const auto first = t->Snapshot();
-  EXPECT_EQ(first.state, TrackerState::failed);
+  EXPECT_EQ(first.state, TrackerState::kFailed);
   EXPECT_EQ(first.total, 123);
   EXPECT_GE(first.stop, first.start);
   t->Add(7);

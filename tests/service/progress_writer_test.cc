@@ -22,7 +22,7 @@ struct RoomyWriter : ByteWriter {
 TEST(ProgressWriter, CountsWhatIsWrittenAndNothingOfAFailedWrite) {
   RoomyWriter file(10);
   progress::Tracker tracker("Downloading [x]", 0);
-  progressWriter writer{file, tracker};
+  ProgressWriter writer{file, tracker};
 
   WriteOutcome first = writer.Write("123456");
   EXPECT_EQ(first.count, 6u);
@@ -40,11 +40,11 @@ TEST(ProgressWriter, CountsWhatIsWrittenAndNothingOfAFailedWrite) {
 TEST(ProgressWriter, ReachingTheStatedLengthFinishesTheTracker) {
   RoomyWriter file(100);
   progress::Tracker tracker("Downloading [x]", 8);
-  progressWriter writer{file, tracker};
+  ProgressWriter writer{file, tracker};
   writer.Write("1234");
   EXPECT_TRUE(tracker.Running());
   writer.Write("5678");
-  EXPECT_EQ(tracker.Snapshot().state, progress::TrackerState::done);
+  EXPECT_EQ(tracker.Snapshot().state, progress::TrackerState::kDone);
 }
 
 }  // namespace

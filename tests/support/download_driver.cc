@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "service/auth.h"
-#include "service/progress.h"
+#include "service/services.h"
 #include "util/http.h"
 
 int main(int argc, char** argv) {
@@ -15,8 +14,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   velk::http::GlobalInit();
-  velk::AuthService = velk::newAuth();
-  auto result = velk::progressDisplay.Download(argv[1], argv[2]);
+  auto result = velk::downloader.Download(argv[1], argv[2]);
   if (!result) {
     std::fputs((result.error().text + "\n").c_str(), stdout);
     std::fflush(stdout);

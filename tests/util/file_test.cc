@@ -38,17 +38,6 @@ TEST(MakeDirs, AFileInThePathFails) {
   EXPECT_EQ(on_file.error().text, "mkdir " + tmp.path() + "/f: Not a directory");
 }
 
-TEST(CreateEmptyFile, EmptiesAnExistingFileAndRefusesADirectory) {
-  test::TempDir tmp;
-  const std::string path = tmp.path() + "/m.bin";
-  std::ofstream(path) << "old content";
-  ASSERT_TRUE(CreateEmptyFile(path));
-  EXPECT_EQ(test::ReadFile(path), "");
-  auto on_dir = CreateEmptyFile(tmp.path());
-  ASSERT_FALSE(on_dir);
-  EXPECT_EQ(on_dir.error().text, "open " + tmp.path() + ": Is a directory");
-}
-
 TEST(CreateUniqueFile, EachCallANewEmptyFileOfItsOwn) {
   test::TempDir tmp;
   const std::string prefix = tmp.path() + "/.m.bin.";

@@ -1,4 +1,7 @@
-#include "service/auth.h"
+// The account service's endpoint pair and stored account, both kept by the
+// local management service.
+#include "service/account_service.h"
+#include "service/default_endpoints.h"
 #include "util/account_key.h"
 #include "util/crypto.h"
 #include "util/envelope.h"
@@ -13,12 +16,26 @@ constexpr std::string_view kAccountPath = "/api/v1/trellane/account";
 
 }  // namespace
 
-Status auth::WriteAccount(LoginEnv env) const {
+TrellaneConf AccountService::ReadEndpoint() const {
+  auto reply = http::Send({.method = "GET", .url = LocalUrl("/api/v1/trellane/endpoint")});
+  if (!reply || reply->head.status != 200 || reply->body_error) return kDefaultEndpoints;
+  auto envelope = ReadEnvelope(reply->body);
+  if (!envelope || envelope->code != 200) return kDefaultEndpoints;
+  auto conf = DecodeData<TrellaneConf>(*envelope);
+  if (!conf) return kDefaultEndpoints;
+  return *conf;
+}
+
+Status AccountService::WriteAccount(LoginEnv env) const {
   auto key = AccountKey();
   if (!key) return Fail(key.error());
-  auto account = AesEncryptCBC(env.account, *key);
+  return WriteAccountUnder(std::move(env), *key);
+}
+
+Status AccountService::WriteAccountUnder(LoginEnv env, const std::string& key) const {
+  auto account = AesEncryptCBC(env.account, key);
   if (!account) return Fail(account.error());
-  auto password = AesEncryptCBC(env.password, *key);
+  auto password = AesEncryptCBC(env.password, key);
   if (!password) return Fail(password.error());
   env.account = std::move(*account);
   env.password = std::move(*password);
@@ -33,10 +50,14 @@ Status auth::WriteAccount(LoginEnv env) const {
   return {};
 }
 
-Result<LoginEnv> auth::ReadAccount() const {
+Result<LoginEnv> AccountService::ReadAccount() const {
   // The key is checked first so that a bad setting sends nothing.
   auto key = AccountKey();
   if (!key) return Fail(key.error());
+  return ReadAccountUnder(*key);
+}
+
+Result<LoginEnv> AccountService::ReadAccountUnder(const std::string& key) const {
   auto reply = http::Send({.method = "GET", .url = LocalUrl(kAccountPath)});
   if (!reply) return Fail(reply.error());
   if (reply->head.status != 200) return Fail(AuthStatusError(reply->head.status));
@@ -47,16 +68,16 @@ Result<LoginEnv> auth::ReadAccount() const {
   auto stored = DecodeData<LoginEnv>(*envelope);
   if (!stored) return Fail(stored.error());
 
-  auto account = AesDecryptCBC(stored->account, *key);
+  auto account = AesDecryptCBC(stored->account, key);
   if (!account) return Fail(account.error());
-  auto password = AesDecryptCBC(stored->password, *key);
+  auto password = AesDecryptCBC(stored->password, key);
   if (!password) return Fail(password.error());
   stored->account = std::move(*account);
   stored->password = std::move(*password);
   return stored;
 }
 
-Status auth::CleanAccount() const {
+Status AccountService::CleanAccount() const {
   auto reply = http::Send(
       {.method = "DELETE", .url = LocalUrl(kAccountPath), .body_policy = http::BodyPolicy::kNever});
   if (!reply) return Fail(reply.error());

@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "service/auth.h"
-#include "service/endpoint.h"
-#include "service/trellane.h"
+#include "service/services.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "util/envelope.h"
@@ -22,8 +20,6 @@ constexpr int kReportedPort = 50533;  // a model endpoint only the local service
 
 class ModelListTest : public ::testing::Test {
  protected:
-  void SetUp() override { AuthService = newAuth(); }
-
   // A local service that reports this model endpoint.
   static void Report(Peer& local, const std::string& model_endpoint) {
     local.On("GET", kEndpointPath,
@@ -63,7 +59,7 @@ TEST_F(ModelListTest, AsksTheReportedModelEndpointForTheFirstPage) {
   models.On("GET", kModelListPath,
             Reply::Envelope(200, Page(Model("YOLOv6l", Entry("FP16", "Qualcomm QCS8550", "QNN2.23")))));
 
-  auto page = TrellaneService->ModelList("");
+  auto page = catalogue_service.ModelList("");
   ASSERT_TRUE(page) << page.error().text;
   auto seen = models.Requests();
   ASSERT_EQ(seen.size(), 1u);
@@ -90,7 +86,7 @@ TEST_F(ModelListTest, DecodesEveryFieldOfTheRecords) {
   Report(local, models.url());
   models.On("GET", kModelListPath, Reply::Envelope(200, R"({"pages":3,"TOTAL":21,"unknown":[1],"models":[)" +
                                                             Model("m", Entry("p", "s", "b")) + "]}"));
-  auto page = TrellaneService->ModelList("");
+  auto page = catalogue_service.ModelList("");
   ASSERT_TRUE(page) << page.error().text;
   EXPECT_EQ(page->pages, 3);
   EXPECT_EQ(page->total, 21);
@@ -143,7 +139,7 @@ TEST_F(ModelListTest, TheNameReachesTheServiceEscapedAsOneParameter) {
        }) {
     Peer models(test::kModelPort);
     models.On("GET", kModelListPath, Reply::Envelope(200, "{}"));
-    auto page = TrellaneService->ModelList(c.name);
+    auto page = catalogue_service.ModelList(c.name);
     ASSERT_TRUE(page) << c.name << ": " << page.error().text;
     auto seen = models.Requests();
     ASSERT_EQ(seen.size(), 1u) << c.name;
@@ -155,7 +151,7 @@ TEST_F(ModelListTest, TheNameReachesTheServiceEscapedAsOneParameter) {
 TEST_F(ModelListTest, WithoutALocalServiceTheBuiltInModelEndpointServes) {
   Peer models(test::kModelPort);
   models.On("GET", kModelListPath, Reply::Envelope(200, Page(Model("m", Entry("p", "s", "b")))));
-  auto page = TrellaneService->ModelList("m");
+  auto page = catalogue_service.ModelList("m");
   ASSERT_TRUE(page) << page.error().text;
   EXPECT_EQ(page->models.at(0).model_name, "m");
   ASSERT_EQ(models.Requests().size(), 1u);
@@ -167,7 +163,7 @@ TEST_F(ModelListTest, AnEndpointEndingInASlashGivesADoubledSlash) {
   Peer models(kReportedPort);
   Report(local, models.url() + "/");
   models.On("GET", std::string("/") + kModelListPath, Reply::Envelope(200, "{}"));
-  auto page = TrellaneService->ModelList("");
+  auto page = catalogue_service.ModelList("");
   ASSERT_TRUE(page) << page.error().text;
   ASSERT_EQ(models.Requests().size(), 1u);
   EXPECT_EQ(models.Requests()[0].path, std::string("/") + kModelListPath);
@@ -179,13 +175,13 @@ TEST_F(ModelListTest, AnUnreachableModelEndpointIsANetworkError) {
     Peer builtin(test::kModelPort);  // must not be asked in place of the reported one
     builtin.On("GET", kModelListPath, Reply::Envelope(200, "{}"));
     Report(local, endpoint);
-    auto page = TrellaneService->ModelList("x");
+    auto page = catalogue_service.ModelList("x");
     ASSERT_FALSE(page) << endpoint;
     EXPECT_EQ(page.error().text, "Please check your network connection or configured domain name") << endpoint;
     EXPECT_TRUE(builtin.Requests().empty()) << endpoint;
   }
   // Nothing at all listening: the built-in endpoint is tried and refuses.
-  auto page = TrellaneService->ModelList("");
+  auto page = catalogue_service.ModelList("");
   ASSERT_FALSE(page);
   EXPECT_EQ(page.error().text, "Please check your network connection or configured domain name");
 }
@@ -195,7 +191,7 @@ TEST_F(ModelListTest, AStatusOtherThan200FailsWhateverTheBody) {
   for (int status : {201, 204, 400, 404, 500, 503}) {
     Peer models(test::kModelPort);
     models.On("GET", kModelListPath, Reply::Json(good, status));
-    auto page = TrellaneService->ModelList("");
+    auto page = catalogue_service.ModelList("");
     ASSERT_FALSE(page) << status;
     EXPECT_EQ(page.error().text, "Unable to retrieve model list") << status;
   }
@@ -206,7 +202,7 @@ TEST_F(ModelListTest, ABodyCutShortFails) {
   Reply cut = Reply::Envelope(200, Page(Model("m", Entry("p", "s", "b"))));
   cut.cut_after = cut.body.size() / 2;
   models.On("GET", kModelListPath, cut);
-  auto page = TrellaneService->ModelList("");
+  auto page = catalogue_service.ModelList("");
   ASSERT_FALSE(page);
   EXPECT_EQ(page.error().text, "Unable to retrieve model list");
 }
@@ -224,14 +220,14 @@ TEST_F(ModelListTest, TheCodeIsNotLookedAtAndMissingDataIsAnEmptyPage) {
        }) {
     Peer models(test::kModelPort);
     models.On("GET", kModelListPath, Reply::Json(body));
-    auto page = TrellaneService->ModelList("");
+    auto page = catalogue_service.ModelList("");
     ASSERT_TRUE(page) << body << ": " << page.error().text;
     EXPECT_TRUE(page->models.empty()) << body;
   }
   // A failure code with data still gives its models.
   Peer models(test::kModelPort);
   models.On("GET", kModelListPath, Reply::Envelope(500, Page(Model("m", Entry("p", "s", "b")))));
-  auto page = TrellaneService->ModelList("");
+  auto page = catalogue_service.ModelList("");
   ASSERT_TRUE(page) << page.error().text;
   EXPECT_EQ(page->models.size(), 1u);
 }
@@ -265,7 +261,7 @@ TEST_F(ModelListTest, ABadEnvelopeOrDataGivesTheCodecsOwnError) {
     ASSERT_NE(want, "<decodes>") << body;
     Peer models(test::kModelPort);
     models.On("GET", kModelListPath, Reply::Json(body));
-    auto page = TrellaneService->ModelList("");
+    auto page = catalogue_service.ModelList("");
     ASSERT_FALSE(page) << body;
     EXPECT_EQ(page.error().text, want) << body;
     EXPECT_FALSE(want.empty()) << body;
@@ -278,7 +274,7 @@ TEST_F(ModelListTest, NumbersPassThroughADouble) {
             Reply::Envelope(200, R"({"pages":7.0,"total":7e0,"models":[{"id":1e3,"performance_reference_info":[)"
                                  R"({"performance_reference_id":9007199254740993,"download_count":null,"view_count":null},)"
                                  R"({"download_count":0,"view_count":2.0}]}]})"));
-  auto page = TrellaneService->ModelList("");
+  auto page = catalogue_service.ModelList("");
   ASSERT_TRUE(page) << page.error().text;
   EXPECT_EQ(page->pages, 7);
   EXPECT_EQ(page->total, 7);
@@ -297,7 +293,7 @@ TEST_F(ModelListTest, KeysMatchWithoutRegardToCaseAndTheLastDuplicateWins) {
   models.On("GET", kModelListPath,
             Reply::Envelope(200, R"({"Models":[{"MODEL_NAME":"first","model_name":"exact",)"
                                  R"("Performance_Reference_Info":[{"soc_name":"a","soc_name":"b"}]}]})"));
-  auto page = TrellaneService->ModelList("");
+  auto page = catalogue_service.ModelList("");
   ASSERT_TRUE(page) << page.error().text;
   const ModelInfo& m = page->models.at(0);
   EXPECT_EQ(m.model_name, "exact");
@@ -319,7 +315,7 @@ TEST_F(ModelListTest, TakesAnEnormousCatalogueWhole) {
   reply.chunked = true;  // no stated length
   Peer models(test::kModelPort);
   models.On("GET", kModelListPath, reply);
-  auto page = TrellaneService->ModelList("");
+  auto page = catalogue_service.ModelList("");
   ASSERT_TRUE(page) << page.error().text;
   ASSERT_EQ(page->models.size(), static_cast<std::size_t>(kModels));
   for (int i : {0, 4711, kModels - 1}) {

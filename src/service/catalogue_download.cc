@@ -1,7 +1,7 @@
-// The road of a download: presence checks, build choice, download URL.
-#include "service/auth.h"
-#include "service/endpoint.h"
-#include "service/trellane.h"
+// The catalogue service's road of a download: presence checks, build choice,
+// download URL, then the downloader.
+#include "service/catalogue_service.h"
+#include "service/default_endpoints.h"
 #include "util/envelope.h"
 #include "util/http.h"
 #include "util/local_url.h"
@@ -19,18 +19,18 @@ bool HasControlCharacter(std::string_view text) {
 
 }  // namespace
 
-Result<DownloadOutcome> trellane::Download(DownloadOptions options) const {
-  if (auto present = checkEnv(options); !present) return Fail(present.error());
+Result<DownloadOutcome> CatalogueService::Download(DownloadOptions options) const {
+  if (auto present = CheckOptions(options); !present) return Fail(present.error());
   auto page = ModelList(options.model);
   if (!page) return Fail(page.error());
-  auto req = downloadReq(options, page->models);
+  auto req = ChooseBuild(options, page->models);
   if (!req) return Fail(req.error());
-  auto url = parseDownloadUrl(*req);
+  auto url = RequestDownloadUrl(*req);
   if (!url) return Fail(url.error());
-  return progressDisplay.Download(*url, options.local_dir);
+  return downloader_.Download(*url, options.local_dir);
 }
 
-Status trellane::checkEnv(const DownloadOptions& options) const {
+Status CatalogueService::CheckOptions(const DownloadOptions& options) const {
   // Not the order of the fields: the backend is asked for before the chipset.
   if (options.model.empty()) return Fail("Error: Model name is empty");
   if (options.backend.empty()) return Fail("Error: Backend is empty");
@@ -39,8 +39,8 @@ Status trellane::checkEnv(const DownloadOptions& options) const {
   return {};
 }
 
-Result<ModelDownloadReq> trellane::downloadReq(const DownloadOptions& options,
-                                               const std::vector<ModelInfo>& models) const {
+Result<ModelDownloadReq> CatalogueService::ChooseBuild(const DownloadOptions& options,
+                                                       const std::vector<ModelInfo>& models) const {
   const std::string model = ToLower(options.model);
   const std::string backend = ToLower(options.backend);
   const std::string chipset = ToLower(options.chipset);
@@ -58,14 +58,14 @@ Result<ModelDownloadReq> trellane::downloadReq(const DownloadOptions& options,
   return Fail(ErrModelNotFound);
 }
 
-Result<std::string> trellane::parseDownloadUrl(const ModelDownloadReq& req) const {
+Result<std::string> CatalogueService::RequestDownloadUrl(const ModelDownloadReq& req) const {
   std::string body = json::Encode(req);
-  TrellaneConf conf = AuthService->ReadEndpoint();
+  TrellaneConf conf = account_.ReadEndpoint();
   std::string url = RemoteUrl(conf.model_endpoint, "/api/v1/performance-reference/download");
   // A URL that cannot even form a request fails before a token is asked for.
   if (HasControlCharacter(url)) return Fail("parse \"" + url + "\": invalid control character in URL");
 
-  auto token = AuthService->GetToken();
+  auto token = account_.GetToken();
   if (!token) return Fail(token.error());
 
   // No content type: the service reads the body as it is.
@@ -81,7 +81,7 @@ Result<std::string> trellane::parseDownloadUrl(const ModelDownloadReq& req) cons
   if (envelope->code != 200) return Fail(BilingualError<ErrMessage>(envelope->message));
   if (envelope->data && envelope->data->is_string()) {
     const auto& path = envelope->data->get_ref<const std::string&>();
-    if (!path.empty()) return RemoteUrl(defaultModelEndpoint, path);
+    if (!path.empty()) return RemoteUrl(kDefaultModelEndpoint, path);
   }
   return Fail("Models are not available yet, coming soon");
 }

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <set>
 
-#include "service/auth.h"
+#include "service/services.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/scoped_env.h"
@@ -79,7 +79,7 @@ struct SignInPeers {
 
 TEST(Login, SendsTheDigestAndTheModelEndpointThenStoresTheAccountAsTyped) {
   SignInPeers peers;
-  ASSERT_TRUE(newAuth()->Login({"user123", "word579", ""}));
+  ASSERT_TRUE(account_service.Login({"user123", "word579", ""}));
   EXPECT_EQ(peers.journal.Entries(), (std::vector<std::string>{"endpoint", "log in", "store account"}));
   EXPECT_EQ(peers.RequestCount(), 3u);
 
@@ -102,7 +102,7 @@ TEST(Login, UsesThePairTheLocalServiceReports) {
   SignInPeers peers;
   peers.local.On("GET", kEndpointPath, Reply::Envelope(200, Pair(kAuthBase + "/", "http://models.test")));
   peers.remote->On("POST", std::string("/") + kLoginPath, Granted());
-  ASSERT_TRUE(newAuth()->Login({"u", "", ""}));
+  ASSERT_TRUE(account_service.Login({"u", "", ""}));
   auto login = peers.remote->Requests().at(0);
   EXPECT_EQ(login.path, std::string("/") + kLoginPath);  // joined unchanged: a doubled slash
   EXPECT_EQ(login.body, R"({"account":"u","password":"d41d8cd98f00b204e9800998ecf8427e","server_address":"http://models.test"})");
@@ -111,7 +111,7 @@ TEST(Login, UsesThePairTheLocalServiceReports) {
 TEST(Login, AnEmptyAuthEndpointIsANetworkFailure) {
   SignInPeers peers;
   peers.local.On("GET", kEndpointPath, Reply::Envelope(200, R"({"model_endpoint":"http://m"})"));
-  auto status = newAuth()->Login({"u", "p", ""});
+  auto status = account_service.Login({"u", "p", ""});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().text, ErrNetwork.text);
   EXPECT_TRUE(peers.remote->Requests().empty());
@@ -155,7 +155,7 @@ TEST(Login, AFailedLogInStoresNothing) {
   for (const Outcome& o : Failures()) {
     SignInPeers peers;
     peers.RemoteAnswers(o.reply);
-    auto status = newAuth()->Login({"user123", "word579", ""});
+    auto status = account_service.Login({"user123", "word579", ""});
     ASSERT_FALSE(status) << o.name;
     EXPECT_EQ(status.error().text, o.want) << o.name;
     EXPECT_EQ(peers.journal.Entries(), (std::vector<std::string>{"endpoint", "log in"})) << o.name;
@@ -166,7 +166,7 @@ TEST(Login, AFailedLogInStoresNothing) {
 TEST(Login, NoRemoteIsANetworkFailure) {
   SignInPeers peers;
   peers.remote.reset();
-  auto status = newAuth()->Login({"user123", "word579", ""});
+  auto status = account_service.Login({"user123", "word579", ""});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().text, ErrNetwork.text);
   EXPECT_TRUE(peers.local.Requests("POST", kAccountPath).empty());
@@ -175,14 +175,14 @@ TEST(Login, NoRemoteIsANetworkFailure) {
 TEST(Login, AGrantWithoutDataStillStores) {
   SignInPeers peers;
   peers.RemoteAnswers(Reply::Envelope(200));
-  ASSERT_TRUE(newAuth()->Login({"u", "p", ""}));
+  ASSERT_TRUE(account_service.Login({"u", "p", ""}));
   EXPECT_EQ(peers.local.Requests("POST", kAccountPath).size(), 1u);
 }
 
 TEST(Login, AFailedStoreIsTheError) {
   SignInPeers peers;
   peers.local.On("POST", kAccountPath, Reply::Json("", 500));
-  auto status = newAuth()->Login({"u", "p", ""});
+  auto status = account_service.Login({"u", "p", ""});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().text, "Authentication server is internal server error");
 }
@@ -195,7 +195,7 @@ TEST(GetToken, SignsInWithTheStoredAccount) {
   peers.local.On("GET", kEndpointPath,
                  peers.journal.Answer("endpoint", Reply::Envelope(200, Pair(kAuthBase, "http://models.test"))));
   peers.RemoteAnswers(Granted("the-token"));
-  auto token = newAuth()->GetToken();
+  auto token = account_service.GetToken();
   ASSERT_TRUE(token) << token.error().text;
   EXPECT_EQ(token->access_token, "the-token");
   EXPECT_EQ(peers.journal.Entries(), (std::vector<std::string>{"read account", "endpoint", "log in"}));
@@ -206,8 +206,8 @@ TEST(GetToken, SignsInWithTheStoredAccount) {
 
 TEST(GetToken, EveryCallSignsInAfresh) {
   SignInPeers peers;
-  ASSERT_TRUE(newAuth()->GetToken());
-  ASSERT_TRUE(newAuth()->GetToken());
+  ASSERT_TRUE(account_service.GetToken());
+  ASSERT_TRUE(account_service.GetToken());
   EXPECT_EQ(peers.remote->Requests().size(), 2u);
   EXPECT_EQ(peers.local.Requests("GET", kAccountPath).size(), 2u);
 }
@@ -215,7 +215,7 @@ TEST(GetToken, EveryCallSignsInAfresh) {
 TEST(GetToken, AGrantWithoutDataGivesAnEmptyToken) {
   SignInPeers peers;
   peers.RemoteAnswers(Reply::Envelope(200));
-  auto token = newAuth()->GetToken();
+  auto token = account_service.GetToken();
   ASSERT_TRUE(token);
   EXPECT_EQ(token->access_token, "");
 }
@@ -225,7 +225,7 @@ TEST(GetToken, NoReadableAccountIsAnInvalidAccountAndOneRequest) {
                              Reply::Envelope(200, R"({"account":"*","password":"*"})")}) {
     SignInPeers peers;
     peers.local.On("GET", kAccountPath, reply);
-    auto token = newAuth()->GetToken();
+    auto token = account_service.GetToken();
     ASSERT_FALSE(token) << reply.body;
     EXPECT_EQ(token.error().text, ErrInvalidAccount.text);
     EXPECT_EQ(peers.RequestCount(), 1u) << reply.body;
@@ -233,7 +233,7 @@ TEST(GetToken, NoReadableAccountIsAnInvalidAccountAndOneRequest) {
 }
 
 TEST(GetToken, NoLocalServiceIsAnInvalidAccount) {
-  auto token = newAuth()->GetToken();
+  auto token = account_service.GetToken();
   ASSERT_FALSE(token);
   EXPECT_EQ(token.error().text, ErrInvalidAccount.text);
 }
@@ -247,7 +247,7 @@ TEST(GetToken, DeletesTheAccountOnlyWhenTheServiceRefusesIt) {
   for (const Outcome& o : Failures()) {
     SignInPeers peers;
     peers.RemoteAnswers(o.reply);
-    auto token = newAuth()->GetToken();
+    auto token = account_service.GetToken();
     ASSERT_FALSE(token) << o.name;
     EXPECT_EQ(token.error().text, o.want) << o.name;
     std::vector<std::string> want{"read account", "endpoint", "log in"};
@@ -260,7 +260,7 @@ TEST(GetToken, DeletesTheAccountOnlyWhenTheServiceRefusesIt) {
 TEST(GetToken, ANetworkFailureKeepsTheAccount) {
   SignInPeers peers;
   peers.remote.reset();
-  auto token = newAuth()->GetToken();
+  auto token = account_service.GetToken();
   ASSERT_FALSE(token);
   EXPECT_EQ(token.error().text, ErrNetwork.text);
   EXPECT_EQ(peers.journal.Entries(), (std::vector<std::string>{"read account", "endpoint"}));
@@ -271,7 +271,7 @@ TEST(GetToken, AFailedDeletionIsNotReported) {
   SignInPeers peers;
   peers.RemoteAnswers(Reply::Json("{}", 401));
   peers.local.On("DELETE", kAccountPath, Reply::Json("", 500));
-  auto token = newAuth()->GetToken();
+  auto token = account_service.GetToken();
   ASSERT_FALSE(token);
   EXPECT_EQ(token.error().text, "Authentication server is unauthorized");
   EXPECT_EQ(peers.local.Requests("DELETE", kAccountPath).size(), 1u);
@@ -284,10 +284,10 @@ TEST(LoginAndGetToken, AnInvalidKeySettingSendsNothing) {
     std::function<Status()> call;
   };
   for (const Case& c : std::vector<Case>{
-           {"Login", "not-a-key", [] { return newAuth()->Login({"u", "p", ""}); }},
+           {"Login", "not-a-key", [] { return account_service.Login({"u", "p", ""}); }},
            {"GetToken", "0123456789abcdef0",
             []() -> Status {
-              auto token = newAuth()->GetToken();
+              auto token = account_service.GetToken();
               if (!token) return Fail(token.error());
               return {};
             }},

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "service/auth.h"
+#include "service/services.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/scoped_env.h"
@@ -40,7 +40,7 @@ TEST(WriteAccount, PostsBothFieldsEncipheredAndTheAddressUnchanged) {
        }) {
     Peer local(test::kLocalPort);
     local.On("POST", kAccountPath, Reply::Json("ignored body"));
-    ASSERT_TRUE(newAuth()->WriteAccount(env)) << env.account;
+    ASSERT_TRUE(account_service.WriteAccount(env)) << env.account;
     auto seen = local.Requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "POST");
@@ -76,7 +76,7 @@ TEST(WriteAccount, OnlyStatus200CountsAsStored) {
        }) {
     Peer local(test::kLocalPort);
     local.On("POST", kAccountPath, Reply::Json("{\"code\":200}", c.status));
-    auto status = newAuth()->WriteAccount({"u", "p", ""});
+    auto status = account_service.WriteAccount({"u", "p", ""});
     ASSERT_FALSE(status) << c.status;
     EXPECT_EQ(status.error().text, c.want);
   }
@@ -86,7 +86,7 @@ TEST(AccountKeySetting, AValidKeyEnciphersTheStoredForm) {
   test::ScopedEnv key("VELK_ACCOUNT_KEY", kOtherKey);
   Peer local(test::kLocalPort);
   local.On("POST", kAccountPath, Reply::Json(""));
-  ASSERT_TRUE(newAuth()->WriteAccount({"user", "pw", ""}));
+  ASSERT_TRUE(account_service.WriteAccount({"user", "pw", ""}));
   auto stored = json::Decode<LoginEnv>(local.Requests().at(0).body);
   ASSERT_TRUE(stored);
   EXPECT_EQ(*AesDecryptCBC(stored->account, kOtherKey), "user");
@@ -94,7 +94,7 @@ TEST(AccountKeySetting, AValidKeyEnciphersTheStoredForm) {
   EXPECT_NE(stored->account, Encipher("user", BuiltInKey()));
 
   local.On("GET", kAccountPath, Reply::Envelope(200, StoredData("user", "pw", "", kOtherKey)));
-  auto read = newAuth()->ReadAccount();
+  auto read = account_service.ReadAccount();
   ASSERT_TRUE(read) << read.error().text;
   EXPECT_EQ(read->account, "user");
   EXPECT_EQ(read->password, "pw");
@@ -106,10 +106,10 @@ TEST(AccountKeySetting, AnInvalidKeySendsNothing) {
     Peer local(test::kLocalPort);
     local.On("POST", kAccountPath, Reply::Json(""));
     local.On("GET", kAccountPath, Reply::Envelope(200, StoredData("u", "p", "", BuiltInKey())));
-    auto written = newAuth()->WriteAccount({"u", "p", ""});
+    auto written = account_service.WriteAccount({"u", "p", ""});
     ASSERT_FALSE(written) << bad;
     EXPECT_EQ(written.error().text, "VELK_ACCOUNT_KEY must be 16 letters and digits");
-    auto read = newAuth()->ReadAccount();
+    auto read = account_service.ReadAccount();
     ASSERT_FALSE(read) << bad;
     EXPECT_EQ(read.error().text, "VELK_ACCOUNT_KEY must be 16 letters and digits");
     EXPECT_TRUE(local.Requests().empty()) << bad;
@@ -123,9 +123,9 @@ TEST(ReadAccount, GivesBackWhatWasWritten) {
     stored = r.body;
     return Reply::Json("");
   });
-  ASSERT_TRUE(newAuth()->WriteAccount({"ünïcode user", "  pw  ", "http://addr"}));
+  ASSERT_TRUE(account_service.WriteAccount({"ünïcode user", "  pw  ", "http://addr"}));
   local.On("GET", kAccountPath, Reply::Envelope(200, stored));
-  auto read = newAuth()->ReadAccount();
+  auto read = account_service.ReadAccount();
   ASSERT_TRUE(read) << read.error().text;
   EXPECT_EQ(read->account, "ünïcode user");
   EXPECT_EQ(read->password, "  pw  ");
@@ -141,7 +141,7 @@ TEST(ReadAccount, KeysMatchWithoutRegardToCase) {
   local.On("GET", kAccountPath,
            Reply::Envelope(200, "{\"ACCOUNT\":\"" + Encipher("u", key) + "\",\"Password\":\"" + Encipher("p", key) +
                                     "\",\"other\":1}"));
-  auto read = newAuth()->ReadAccount();
+  auto read = account_service.ReadAccount();
   ASSERT_TRUE(read) << read.error().text;
   EXPECT_EQ(read->account, "u");
   EXPECT_EQ(read->password, "p");
@@ -171,7 +171,7 @@ TEST(ReadAccount, Failures) {
        }) {
     Peer local(test::kLocalPort);
     local.On("GET", kAccountPath, c.reply);
-    auto read = newAuth()->ReadAccount();
+    auto read = account_service.ReadAccount();
     ASSERT_FALSE(read) << c.name;
     if (c.want) {
       EXPECT_EQ(read.error().text, *c.want) << c.name;
@@ -187,7 +187,7 @@ TEST(CleanAccount, SendsABareDeleteAndJudgesOnlyTheStatus) {
   for (const Case& c : std::vector<Case>{{200, ""}, {404, "Authentication server is not found"}}) {
     Peer local(test::kLocalPort);
     local.On("DELETE", kAccountPath, Reply::Json("not even json", c.status));
-    auto status = newAuth()->CleanAccount();
+    auto status = account_service.CleanAccount();
     EXPECT_EQ(status ? "" : status.error().text, c.want);
     auto seen = local.Requests();
     ASSERT_EQ(seen.size(), 1u);
@@ -204,14 +204,14 @@ TEST(AccountRequests, NothingListeningGivesTheTransportErrorOfEachMethod) {
     std::function<Status()> call;
   };
   for (const Case& c : std::vector<Case>{
-           {"Post", [] { return newAuth()->WriteAccount({"u", "p", ""}); }},
+           {"Post", [] { return account_service.WriteAccount({"u", "p", ""}); }},
            {"Get",
             []() -> Status {
-              auto read = newAuth()->ReadAccount();
+              auto read = account_service.ReadAccount();
               if (!read) return Fail(read.error());
               return {};
             }},
-           {"Delete", [] { return newAuth()->CleanAccount(); }},
+           {"Delete", [] { return account_service.CleanAccount(); }},
        }) {
     Status status = c.call();
     ASSERT_FALSE(status) << c.method;

@@ -1,4 +1,5 @@
-#include "service/auth.h"
+// The account service's remote sign-in and the access token it grants.
+#include "service/account_service.h"
 #include "util/account_key.h"
 #include "util/envelope.h"
 #include "util/http.h"
@@ -8,7 +9,8 @@
 
 namespace velk {
 
-std::expected<TokenInfo, auth::LoginFailure> auth::doLogin(LoginEnv env, const TrellaneConf& conf) const {
+std::expected<TokenInfo, AccountService::LoginFailure> AccountService::SignIn(LoginEnv env,
+                                                                              const TrellaneConf& conf) const {
   auto unreadable = [] { return std::unexpected(LoginFailure{ErrInvalidAccount}); };
   // Without the digest the typed password would go out as it stands.
   auto digest = Md5Str(env.password);
@@ -38,21 +40,23 @@ std::expected<TokenInfo, auth::LoginFailure> auth::doLogin(LoginEnv env, const T
   return *token;
 }
 
-Status auth::Login(LoginEnv env) const {
+Status AccountService::Login(LoginEnv env) const {
   // A bad key setting would only show once the account is stored; say so
   // before the credentials go anywhere.
-  if (auto key = AccountKey(); !key) return Fail(key.error());
-  auto token = doLogin(env, ReadEndpoint());
+  auto key = AccountKey();
+  if (!key) return Fail(key.error());
+  auto token = SignIn(env, ReadEndpoint());
   if (!token) return Fail(token.error().error);
-  return WriteAccount(std::move(env));
+  return WriteAccountUnder(std::move(env), *key);
 }
 
-Result<TokenInfo> auth::GetToken() const {
+Result<TokenInfo> AccountService::GetToken() const {
   // A bad key setting is the user's configuration, not a bad account.
-  if (auto key = AccountKey(); !key) return Fail(key.error());
-  auto stored = ReadAccount();
+  auto key = AccountKey();
+  if (!key) return Fail(key.error());
+  auto stored = ReadAccountUnder(*key);
   if (!stored) return Fail(ErrInvalidAccount);
-  auto token = doLogin(std::move(*stored), ReadEndpoint());
+  auto token = SignIn(std::move(*stored), ReadEndpoint());
   if (token) return *token;
   // Only a refusal by the service means the stored account is bad; a network
   // fault or a garbled reply says nothing about it, so it stays.

@@ -1,33 +1,31 @@
-#include "service/trellane.h"
+// The catalogue query at the model endpoint.
+#include "service/catalogue_service.h"
 
-#include "service/auth.h"
 #include "util/http.h"
 #include "util/local_url.h"
 
 namespace velk {
 namespace {
 
-trellane instance;
-
 constexpr int kPageIndex = 1;
 constexpr int kPageLimit = 10000;  // one page is the whole catalogue for the client
 
 }  // namespace
 
-trellane* const TrellaneService = &instance;
-
-Result<ModelPage> trellane::ModelList(const std::string& modelName) const { return queryModels(modelName, nullptr); }
-
-Result<ModelPage> trellane::ModelList(const std::string& modelName, ModelSink& sink) const {
-  return queryModels(modelName, &sink);
+Result<ModelPage> CatalogueService::ModelList(const std::string& model_name) const {
+  return QueryModels(model_name, nullptr);
 }
 
-Result<ModelPage> trellane::queryModels(const std::string& modelName, ModelSink* sink) const {
-  TrellaneConf conf = AuthService->ReadEndpoint();
+Result<ModelPage> CatalogueService::ModelList(const std::string& model_name, ModelSink& sink) const {
+  return QueryModels(model_name, &sink);
+}
+
+Result<ModelPage> CatalogueService::QueryModels(const std::string& model_name, ModelSink* sink) const {
+  TrellaneConf conf = account_.ReadEndpoint();
   std::string url = RemoteUrl(conf.model_endpoint, "/api/v1/model/front-end/list");
   url += "?index=" + std::to_string(kPageIndex) + "&limit=" + std::to_string(kPageLimit);
   // Escaped so that a name can neither break the URL nor add parameters.
-  if (!modelName.empty()) url += "&model_name=" + http::QueryEscape(modelName);
+  if (!model_name.empty()) url += "&model_name=" + http::QueryEscape(model_name);
 
   auto reply = http::Send({.method = "GET", .url = url, .body_padding = kCatalogueReplyPadding});
   if (!reply) return Fail(ErrNetwork);

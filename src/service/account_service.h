@@ -1,6 +1,8 @@
 // The account service: endpoint pair, stored account, sign-in and token.
 #pragma once
 
+#include <string>
+
 #include "models/login_env.h"
 #include "models/token_info.h"
 #include "models/trellane_conf.h"
@@ -8,7 +10,7 @@
 
 namespace velk {
 
-class auth {
+class AccountService {
  public:
   // The endpoint pair the local service reports, or the whole built-in
   // pair when it reports none; never fails, prints nothing.
@@ -36,15 +38,14 @@ class auth {
     bool refused = false;  // the service answered and turned the account down
   };
 
+  // The stored account, enciphered or deciphered under `key`, the account key
+  // already checked.
+  Status WriteAccountUnder(LoginEnv env, const std::string& key) const;
+  Result<LoginEnv> ReadAccountUnder(const std::string& key) const;
+
   // The remote log-in: the password digested, the model endpoint as server
   // address, posted to the authentication endpoint.
-  std::expected<TokenInfo, LoginFailure> doLogin(LoginEnv env, const TrellaneConf& conf) const;
+  std::expected<TokenInfo, LoginFailure> SignIn(LoginEnv env, const TrellaneConf& conf) const;
 };
-
-// Makes the one account service object; run once at start-up.
-auth* newAuth();
-
-// The account service for the whole run, made by newAuth.
-extern auth* AuthService;
 
 }  // namespace velk

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "service/auth.h"
-#include "service/endpoint.h"
+#include "service/default_endpoints.h"
+#include "service/services.h"
 #include "support/paths.h"
 #include "support/peer.h"
 
@@ -14,9 +14,9 @@ using test::Reply;
 using test::kEndpointPath;
 
 TEST(ReadEndpoint, NothingListeningGivesTheBuiltInPair) {
-  TrellaneConf conf = newAuth()->ReadEndpoint();
-  EXPECT_EQ(conf.auth_endpoint, defaultAuthEndpoint);
-  EXPECT_EQ(conf.model_endpoint, defaultModelEndpoint);
+  TrellaneConf conf = account_service.ReadEndpoint();
+  EXPECT_EQ(conf.auth_endpoint, kDefaultAuthEndpoint);
+  EXPECT_EQ(conf.model_endpoint, kDefaultModelEndpoint);
 }
 
 TEST(ReadEndpoint, EveryFailureGivesTheWholeBuiltInPair) {
@@ -33,9 +33,9 @@ TEST(ReadEndpoint, EveryFailureGivesTheWholeBuiltInPair) {
        }) {
     Peer local(test::kLocalPort);
     local.On("GET", kEndpointPath, reply);
-    TrellaneConf conf = newAuth()->ReadEndpoint();
-    EXPECT_EQ(conf.auth_endpoint, defaultAuthEndpoint) << reply.body;
-    EXPECT_EQ(conf.model_endpoint, defaultModelEndpoint) << reply.body;
+    TrellaneConf conf = account_service.ReadEndpoint();
+    EXPECT_EQ(conf.auth_endpoint, kDefaultAuthEndpoint) << reply.body;
+    EXPECT_EQ(conf.model_endpoint, kDefaultModelEndpoint) << reply.body;
   }
 }
 
@@ -55,7 +55,7 @@ TEST(ReadEndpoint, ASuccessIsTakenFieldByField) {
        }) {
     Peer local(test::kLocalPort);
     local.On("GET", kEndpointPath, Reply::Envelope(200, c.data));
-    TrellaneConf conf = newAuth()->ReadEndpoint();
+    TrellaneConf conf = account_service.ReadEndpoint();
     EXPECT_EQ(conf.auth_endpoint, c.auth) << c.data;
     EXPECT_EQ(conf.model_endpoint, c.model) << c.data;
     auto seen = local.Requests();
@@ -72,8 +72,8 @@ TEST(ReadEndpoint, EachCallAsksAfresh) {
     ++calls;
     return Reply::Envelope(200, R"({"auth_endpoint":"http://a)" + std::to_string(calls) + R"(","model_endpoint":"m"})");
   });
-  EXPECT_EQ(newAuth()->ReadEndpoint().auth_endpoint, "http://a1");
-  EXPECT_EQ(newAuth()->ReadEndpoint().auth_endpoint, "http://a2");
+  EXPECT_EQ(account_service.ReadEndpoint().auth_endpoint, "http://a1");
+  EXPECT_EQ(account_service.ReadEndpoint().auth_endpoint, "http://a2");
 }
 
 }  // namespace

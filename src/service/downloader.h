@@ -1,22 +1,29 @@
 // The service layer's downloader with its progress display: one per process.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "models/rename_req.h"
+#include "service/account_service.h"
 #include "service/progress_display.h"
 #include "util/error.h"
 
 namespace velk {
 
+struct DownloadPaths;
+class SignalCleanup;
+
 // How the download task ended. A failure has been told to the user by the
 // task's own message (and the progress line's "fail!") already.
 enum class DownloadOutcome { kCompleted, kFailed };
 
-struct ps {
-  // Drawn by the render task, fed by the download task.
-  progress::ProgressDisplay pw;
+class Downloader {
+ public:
+  // The opening line names the model endpoint that `account` reports.
+  explicit Downloader(const AccountService& account);
+
+  Downloader(const Downloader&) = delete;
+  Downloader& operator=(const Downloader&) = delete;
 
   // Downloads the file at `url`. With an empty `local_dir` it goes to the
   // cache directory and is then moved into the model directory by the local
@@ -30,20 +37,20 @@ struct ps {
   // process: the display renders once.
   Result<DownloadOutcome> Download(const std::string& url, const std::string& local_dir);
 
-  // Private to the service layer.
+ private:
+  // Puts the complete file in place and, in the default layout, has the local
+  // service move it on.
+  Status PutInPlace(const DownloadPaths& paths, const std::string& part, SignalCleanup& cleanup);
   // Asks the local service to move req.src to req.dst.
-  Status notifyRename(TrellaneRenameReq req);
+  Status RequestRename(TrellaneRenameReq req);
   // The download task: fetches `url` into `part_path`, the file of this run's
-  // own that the downloader made, with a tracker named by the stored name of
-  // `file_name`; feeds the display and reports its own failures.
-  DownloadOutcome downloadFile(const std::string& url, const std::string& file_name, const std::string& part_path);
+  // own that the downloader made, with a tracker named by the planned stored
+  // name; feeds the display and reports its own failures.
+  DownloadOutcome RunDownloadTask(const std::string& url, const DownloadPaths& paths, const std::string& part_path);
+
+  const AccountService& account_;
+  // Drawn by the render task, fed by the download task.
+  progress::ProgressDisplay display_;
 };
-
-// Makes the display with the settings it keeps for its whole life.
-std::unique_ptr<ps> newPs();
-
-// The one `ps` of the process, made at start-up and never replaced or freed
-// (the render task may still be drawing while the process exits).
-extern ps& progressDisplay;
 
 }  // namespace velk

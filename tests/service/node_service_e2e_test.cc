@@ -1,4 +1,4 @@
-#include "service/node.h"
+#include "service/services.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +33,13 @@ const NodeRequest kRequest{.host = "h", .node_type = 1, .key = "k", .enable = ""
 // Every operation of the node service, the list reduced to its error.
 std::vector<Operation> Operations() {
   return {
-      {"AddWsNode", kNodeRegisterPath, [] { return NodeService.AddWsNode(kRequest); }},
-      {"Connect", kNodeRegisterPath, [] { return NodeService.Connect(kRequest); }},
-      {"DelNode", kNodeRemovePath, [] { return NodeService.DelNode(kRequest); }},
-      {"ReconnectNode", kNodeReconnectPath, [] { return NodeService.ReconnectNode(kRequest); }},
-      {"RefreshEnable", kNodeRefreshEnablePath, [] { return NodeService.RefreshEnable(kRequest); }},
-      {"ShowList", kNodeListPath,
+      {"Register", kNodeRegisterPath, [] { return node_service.Register(kRequest); }},
+      {"Remove", kNodeRemovePath, [] { return node_service.Remove(kRequest); }},
+      {"Reconnect", kNodeReconnectPath, [] { return node_service.Reconnect(kRequest); }},
+      {"SetEnabled", kNodeRefreshEnablePath, [] { return node_service.SetEnabled(kRequest); }},
+      {"List", kNodeListPath,
        []() -> Status {
-         auto list = NodeService.ShowList();
+         auto list = node_service.List();
          if (!list) return Fail(list.error());
          return {};
        }},
@@ -65,7 +64,7 @@ TEST(NodeService, SuccessNeedsStatus200AndCode200Only) {
            Reply::Json(R"({"CODE":200,"Data":"text"})"),
        }) {
     for (const auto& op : Operations()) {
-      if (op.name == "ShowList") continue;  // reads data; covered below
+      if (op.name == "List") continue;  // reads data; covered below
       Peer local(test::kLocalPort);
       local.On("POST", op.path, reply);
       EXPECT_EQ(ErrorText(op.call()), "<no error>") << op.name << " " << reply.body;
@@ -127,7 +126,7 @@ TEST(NodeService, EveryRequestCarriesTheSameHeaders) {
     EXPECT_EQ(seen[0].method, "POST");
     EXPECT_EQ(seen[0].target, op.path);
     EXPECT_EQ(seen[0].Header("Content-Type"), "application/json") << op.name;
-    if (op.name == "ShowList") {
+    if (op.name == "List") {
       EXPECT_EQ(seen[0].body, "");
       EXPECT_EQ(seen[0].Header("Content-Length"), "0");
     } else {
@@ -171,7 +170,7 @@ TEST(NodeService, RecordsAreSentExactlyAsGiven) {
   for (const auto& c : cases) {
     Peer local(test::kLocalPort);
     local.On("POST", kNodeRefreshEnablePath, Reply::Envelope(200));
-    ASSERT_TRUE(NodeService.RefreshEnable(c.request));
+    ASSERT_TRUE(node_service.SetEnabled(c.request));
     auto seen = local.Requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].body, c.body);
@@ -193,7 +192,7 @@ TEST(NodeService, ListDecodesDataInOrder) {
   for (const auto& c : cases) {
     Peer local(test::kLocalPort);
     local.On("POST", kNodeListPath, Reply::Envelope(200, c.data));
-    auto list = NodeService.ShowList();
+    auto list = node_service.List();
     ASSERT_TRUE(list) << c.data << ": " << list.error().text;
     ASSERT_EQ(list->size(), c.want.size()) << c.data;
     for (std::size_t i = 0; i < c.want.size(); ++i) {
@@ -215,7 +214,7 @@ TEST(NodeService, ListDataOfTheWrongShapeIsTheDecodingError) {
        }) {
     Peer local(test::kLocalPort);
     local.On("POST", kNodeListPath, Reply::Envelope(200, data));
-    auto list = NodeService.ShowList();
+    auto list = node_service.List();
     ASSERT_FALSE(list) << data;
     auto envelope = ReadEnvelope("{\"code\":200,\"data\":" + data + "}");
     ASSERT_TRUE(envelope);
@@ -225,25 +224,32 @@ TEST(NodeService, ListDataOfTheWrongShapeIsTheDecodingError) {
   }
 }
 
-// The two tests below wait out the 15 s time-out.
-TEST(NodeService, AReplyLaterThan15SecondsIsTheTransportError) {
+// The product waits 15 s; the two tests below give a client of their own a
+// short time-out so as not to wait that out.
+TEST(NodeService, TheTimeOutIs15SecondsUnlessGiven) {
+  EXPECT_EQ(NodeService::kDefaultTimeout, std::chrono::seconds(15));
+}
+
+TEST(NodeService, AReplyLaterThanTheTimeOutIsTheTransportError) {
+  const NodeService node(std::chrono::seconds(1));
   Peer local(test::kLocalPort);
   Reply late = Reply::Envelope(200);
-  late.delay = std::chrono::seconds(16);
+  late.delay = std::chrono::seconds(2);
   local.On("POST", kNodeRemovePath, late);
-  Status status = NodeService.DelNode(kRequest);
+  Status status = node.Remove(kRequest);
   ASSERT_FALSE(status);
   EXPECT_TRUE(status.error().text.starts_with(std::string("Post \"http://127.0.0.1:50511") + kNodeRemovePath + "\": "))
       << status.error().text;
 }
 
-TEST(NodeService, ABodySlowerThan15SecondsIsTheReadFailure) {
+TEST(NodeService, ABodySlowerThanTheTimeOutIsTheReadFailure) {
+  const NodeService node(std::chrono::seconds(1));
   Peer local(test::kLocalPort);
-  // A good envelope padded with blanks, one byte every 400 ms: 20 s in all.
+  // A good envelope padded with blanks, one byte every 100 ms: 5 s in all.
   Reply slow = Reply::Json(R"({"code":200,"data":[]})" + std::string(28, ' '));
-  slow.byte_delay = std::chrono::milliseconds(400);
+  slow.byte_delay = std::chrono::milliseconds(100);
   local.On("POST", kNodeListPath, slow);
-  auto list = NodeService.ShowList();
+  auto list = node.List();
   ASSERT_FALSE(list);
   const std::string& text = list.error().text;
   EXPECT_FALSE(text.empty());

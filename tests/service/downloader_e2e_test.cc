@@ -135,7 +135,7 @@ struct RenameService {
   }
 };
 
-TEST(Download, DefaultLayoutCachesThenAsksForTheRename) {
+TEST(Downloader, DefaultLayoutCachesThenAsksForTheRename) {
   const std::string body = RandomBytes(300000);
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, FileReply(body));
@@ -166,7 +166,7 @@ TEST(Download, DefaultLayoutCachesThenAsksForTheRename) {
   EXPECT_TRUE(Listing(cache).empty());
 }
 
-TEST(Download, WithoutHomeTheCurrentDirectoryIsTheCache) {
+TEST(Downloader, WithoutHomeTheCurrentDirectoryIsTheCache) {
   const std::string body = RandomBytes(5000);
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, FileReply(body));
@@ -184,7 +184,7 @@ TEST(Download, WithoutHomeTheCurrentDirectoryIsTheCache) {
   EXPECT_TRUE(Listing(cwd.path()).empty());
 }
 
-TEST(Download, LocalDirGetsTheFileAndNoRenameIsAsked) {
+TEST(Downloader, LocalDirGetsTheFileAndNoRenameIsAsked) {
   struct Case {
     std::string local_dir;  // relative to the working directory unless absolute
     bool absolute;
@@ -221,7 +221,7 @@ TEST(Download, LocalDirGetsTheFileAndNoRenameIsAsked) {
   }
 }
 
-TEST(Download, AUrlEndingInASlashFailsBeforeAnyRequest) {
+TEST(Downloader, AUrlEndingInASlashFailsBeforeAnyRequest) {
   Peer model(test::kModelPort);
   TempDir tmp;
   const std::string dir = tmp.path() + "/m";
@@ -235,7 +235,7 @@ TEST(Download, AUrlEndingInASlashFailsBeforeAnyRequest) {
   EXPECT_TRUE(Listing(dir).empty());
 }
 
-TEST(Download, AStatusOtherThanOkIsReportedAndNothingIsTouched) {
+TEST(Downloader, AStatusOtherThanOkIsReportedAndNothingIsTouched) {
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, Reply::Json("{}", 404));
   RenameService local;
@@ -251,7 +251,7 @@ TEST(Download, AStatusOtherThanOkIsReportedAndNothingIsTouched) {
   EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy");
 }
 
-TEST(Download, AnUnreachableModelHostIsANetworkFailure) {
+TEST(Downloader, AnUnreachableModelHostIsANetworkFailure) {
   TempDir home;
   RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
   EXPECT_EQ(r.status, 1);
@@ -260,7 +260,7 @@ TEST(Download, AnUnreachableModelHostIsANetworkFailure) {
   EXPECT_TRUE(Listing(home.path() + "/.cache/trellane").empty());
 }
 
-TEST(Download, ACutConnectionFailsAndSpoilsNoEarlierCopy) {
+TEST(Downloader, ACutConnectionFailsAndSpoilsNoEarlierCopy) {
   for (bool chunked : {false, true}) {
     Peer model(test::kModelPort);
     Reply cut = FileReply(RandomBytes(300000));
@@ -281,7 +281,7 @@ TEST(Download, ACutConnectionFailsAndSpoilsNoEarlierCopy) {
   }
 }
 
-TEST(Download, WithoutAStatedLengthTheBarHasNoTotal) {
+TEST(Downloader, WithoutAStatedLengthTheBarHasNoTotal) {
   Peer model(test::kModelPort);
   Reply slow = FileReply("0123456789abcdefghij");
   slow.chunked = true;
@@ -298,7 +298,7 @@ TEST(Download, WithoutAStatedLengthTheBarHasNoTotal) {
   EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "0123456789abcdefghij");
 }
 
-TEST(Download, ARefusedRenameKeepsTheCachedCopy) {
+TEST(Downloader, ARefusedRenameKeepsTheCachedCopy) {
   const std::string body = RandomBytes(40000);
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, FileReply(body));
@@ -315,7 +315,7 @@ TEST(Download, ARefusedRenameKeepsTheCachedCopy) {
   EXPECT_TRUE(test::ReadFile(cache + "/demo.bin") == body);
 }
 
-TEST(Download, ARenameWithNobodyListeningIsANetworkError) {
+TEST(Downloader, ARenameWithNobodyListeningIsANetworkError) {
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, FileReply("abc"));
   TempDir home;
@@ -325,7 +325,7 @@ TEST(Download, ARenameWithNobodyListeningIsANetworkError) {
   EXPECT_EQ(test::ReadFile(home.path() + "/.cache/trellane/demo.bin"), "abc");
 }
 
-TEST(Download, AnUnwritableDirectoryIsTheReturnedError) {
+TEST(Downloader, AnUnwritableDirectoryIsTheReturnedError) {
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, FileReply("abc"));
   TempDir tmp;
@@ -346,7 +346,7 @@ TEST(Download, AnUnwritableDirectoryIsTheReturnedError) {
   EXPECT_TRUE(Listing(ro).empty());
 }
 
-TEST(Download, ADirectoryAtTheFilePathIsTheReturnedError) {
+TEST(Downloader, ADirectoryAtTheFilePathIsTheReturnedError) {
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, FileReply("abc"));
   TempDir tmp;
@@ -360,7 +360,7 @@ TEST(Download, ADirectoryAtTheFilePathIsTheReturnedError) {
   EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
 }
 
-TEST(Download, AVanishedDirectoryFailsTheOpen) {
+TEST(Downloader, AVanishedDirectoryFailsTheOpen) {
   TempDir tmp;
   const std::string dir = tmp.path() + "/m";
   Peer model(test::kModelPort);
@@ -376,7 +376,7 @@ TEST(Download, AVanishedDirectoryFailsTheOpen) {
             Opening(dir) + "Failed to open file:  open " + dir + "/.demo.bin.XXXXXX.part: No such file or directory\n");
 }
 
-TEST(Download, AFileThatCanOnlyBeReadFailsAtTheFirstWrite) {
+TEST(Downloader, AFileThatCanOnlyBeReadFailsAtTheFirstWrite) {
   TempDir tmp;
   chmod(tmp.path().c_str(), 0755);
   Peer model(test::kModelPort);
@@ -395,7 +395,7 @@ TEST(Download, AFileThatCanOnlyBeReadFailsAtTheFirstWrite) {
   EXPECT_TRUE(Listing(tmp.path()).empty());
 }
 
-TEST(Download, AFullDiskFailsTheCopyAndLeavesNoPart) {
+TEST(Downloader, AFullDiskFailsTheCopyAndLeavesNoPart) {
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, FileReply(RandomBytes(1000000)));
   TempDir tmp;
@@ -419,7 +419,7 @@ TEST(Download, AFullDiskFailsTheCopyAndLeavesNoPart) {
 
 // The screen of a real terminal at the end: the tracker's final line, and
 // after a failure its reason too, which no redraw may have moved up over.
-TEST(Download, TheTerminalEndsWithTheFinalLineAndAnyReason) {
+TEST(Downloader, TheTerminalEndsWithTheFinalLineAndAnyReason) {
   struct Case {
     const char* name;
     std::optional<std::size_t> cut_after;

@@ -21,7 +21,6 @@ std::size_t DisplayLength(std::string_view text);
 // longest title or cell in bytes; cells are padded by display length, so wide
 // characters get the extra blanks. A row with fewer cells than titles has
 // empty cells for the rest; cells beyond the titles are ignored.
-std::string RenderAsciiTable(const std::vector<std::string>& titles,
-                             const std::vector<std::vector<std::string>>& rows);
+std::string RenderAsciiTable(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace velk

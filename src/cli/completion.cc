@@ -82,9 +82,7 @@ std::string Fill(std::string text, std::string_view key, std::string_view value)
   return text;
 }
 
-bool IsCompleteRequest(std::string_view word) {
-  return word == kCompleteRequest || word == kCompleteRequestNoDesc;
-}
+bool IsCompleteRequest(std::string_view word) { return word == kCompleteRequest || word == kCompleteRequestNoDesc; }
 
 Completion Complete(Command& root, const std::vector<std::string>& words) {
   Completion result;
@@ -114,9 +112,8 @@ Completion Complete(Command& root, const std::vector<std::string>& words) {
     return result;
   }
 
-  bool has_positional = std::any_of(before.begin(), before.end(), [](const std::string& w) {
-    return !w.starts_with("-") || w == "-";
-  });
+  bool has_positional =
+      std::any_of(before.begin(), before.end(), [](const std::string& w) { return !w.starts_with("-") || w == "-"; });
   if (cmd.HasAvailableSubCommands() && !has_positional) {
     std::vector<const Command*> children(cmd.Commands().begin(), cmd.Commands().end());
     std::stable_sort(children.begin(), children.end(),

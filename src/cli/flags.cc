@@ -77,8 +77,9 @@ Result<std::int64_t> ParseInt(std::string_view text) {
   }
   if (!any_digit && start != 1) return Fail(SyntaxError(text));
   if (overflow) return Fail(RangeError(text));
-  if (negative) return value == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
-                                                        : -static_cast<std::int64_t>(value);
+  if (negative)
+    return value == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
+                                             : -static_cast<std::int64_t>(value);
   return static_cast<std::int64_t>(value);
 }
 
@@ -97,9 +98,7 @@ Status SetFlag(Flag& flag, std::string_view value) {
     return Fail("invalid argument " + Quote(value) + " for " + Quote(FlagDisplay(flag)) + " flag: " + cause.text);
   };
   switch (flag.kind) {
-    case FlagKind::kText:
-      *flag.text = std::string(value);
-      break;
+    case FlagKind::kText: *flag.text = std::string(value); break;
     case FlagKind::kInt: {
       auto n = ParseInt(value);
       if (!n) return invalid(n.error());

@@ -30,7 +30,7 @@ void Apply(const termios& settings) {
 
 void PutBackAndDie(int sig) {
   Apply(saved_settings);
-  struct sigaction default_action{};
+  struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigaction(sig, &default_action, nullptr);
   // Blocked while this handler runs: the default action ends the process as
@@ -41,7 +41,7 @@ void PutBackAndDie(int sig) {
 void PutBackAndStop(int) {
   int saved_errno = errno;
   Apply(saved_settings);
-  struct sigaction default_action{};
+  struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   struct sigaction ours;
   sigaction(SIGTSTP, &default_action, &ours);
@@ -81,7 +81,7 @@ QuietTerminal::QuietTerminal(int fd, const termios& saved, const termios& quiet)
     installed[i] = false;
     if (sigaction(sig, nullptr, &previous[i]) != 0) continue;
     if (sig != SIGCONT && previous[i].sa_handler == SIG_IGN && !(previous[i].sa_flags & SA_SIGINFO)) continue;
-    struct sigaction handler{};
+    struct sigaction handler {};
     handler.sa_handler = IsFatal(sig) ? PutBackAndDie : sig == SIGTSTP ? PutBackAndStop : Quieten;
     handler.sa_flags = SA_RESTART;
     sigemptyset(&handler.sa_mask);

@@ -15,7 +15,6 @@ bool Printable(char32_t r) {
   return true;
 }
 
-
 void AppendEscapedRune(std::string& out, char32_t r, char quote) {
   char buf[16];
   if (r == static_cast<char32_t>(quote) || r == '\\') {

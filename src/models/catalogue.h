@@ -15,8 +15,9 @@ struct ModelDomain {
   std::int64_t id = 0;
   std::string name;
   std::string name_zh;
-  static constexpr auto kFields = std::tuple{json::field("id", &ModelDomain::id), json::field("name", &ModelDomain::name),
-                                             json::field("name_zh", &ModelDomain::name_zh)};
+  static constexpr auto kFields =
+      std::tuple{json::field("id", &ModelDomain::id), json::field("name", &ModelDomain::name),
+                 json::field("name_zh", &ModelDomain::name_zh)};
 };
 
 // One build of a model, listed with its performance reference.
@@ -91,9 +92,9 @@ struct ModelPage {
   std::int64_t pages = 0;
   std::int64_t total = 0;
   std::vector<ModelInfo> models;
-  static constexpr auto kFields = std::tuple{json::field("pages", &ModelPage::pages),
-                                             json::field("total", &ModelPage::total),
-                                             json::field("models", &ModelPage::models)};
+  static constexpr auto kFields =
+      std::tuple{json::field("pages", &ModelPage::pages), json::field("total", &ModelPage::total),
+                 json::field("models", &ModelPage::models)};
 };
 
 }  // namespace velk

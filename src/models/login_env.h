@@ -13,9 +13,9 @@ struct LoginEnv {
   std::string account;
   std::string password;
   std::string server_address;
-  static constexpr auto kFields = std::tuple{json::field("account", &LoginEnv::account),
-                                             json::field("password", &LoginEnv::password),
-                                             json::field("server_address", &LoginEnv::server_address)};
+  static constexpr auto kFields =
+      std::tuple{json::field("account", &LoginEnv::account), json::field("password", &LoginEnv::password),
+                 json::field("server_address", &LoginEnv::server_address)};
 };
 
 }  // namespace velk

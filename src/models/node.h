@@ -14,10 +14,9 @@ struct NodeRequest {
   std::int64_t node_type = 0;
   std::string key;
   std::string enable;  // "true" or "false" for refresh-enable, else empty
-  static constexpr auto kFields = std::tuple{json::field("host", &NodeRequest::host),
-                                             json::field("nodeType", &NodeRequest::node_type),
-                                             json::field("key", &NodeRequest::key),
-                                             json::field("enable", &NodeRequest::enable)};
+  static constexpr auto kFields =
+      std::tuple{json::field("host", &NodeRequest::host), json::field("nodeType", &NodeRequest::node_type),
+                 json::field("key", &NodeRequest::key), json::field("enable", &NodeRequest::enable)};
 };
 
 // One entry of the integration list; the JSON keys double as table titles.

@@ -10,8 +10,8 @@ namespace velk {
 struct TrellaneRenameReq {
   std::string src;
   std::string dst;
-  static constexpr auto kFields = std::tuple{json::field("src", &TrellaneRenameReq::src),
-                                             json::field("dst", &TrellaneRenameReq::dst)};
+  static constexpr auto kFields =
+      std::tuple{json::field("src", &TrellaneRenameReq::src), json::field("dst", &TrellaneRenameReq::dst)};
 };
 
 }  // namespace velk

@@ -78,8 +78,7 @@ Result<LoginEnv> AccountService::ReadAccountUnder(const std::string& key) const 
 }
 
 Status AccountService::CleanAccount() const {
-  auto reply = http::Send(
-      {.method = "DELETE", .url = LocalUrl(kAccountPath), .body_policy = http::BodyPolicy::kNever});
+  auto reply = http::Send({.method = "DELETE", .url = LocalUrl(kAccountPath), .body_policy = http::BodyPolicy::kNever});
   if (!reply) return Fail(reply.error());
   if (reply->head.status != 200) return Fail(AuthStatusError(reply->head.status));
   return {};

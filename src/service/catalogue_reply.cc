@@ -33,8 +33,8 @@ namespace sj = simdjson::ondemand;
 static_assert(kCatalogueReplyPadding >= simdjson::SIMDJSON_PADDING);
 
 template <json::Record R>
-constexpr auto kKeys =
-    std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key...}; }, R::kFields);
+constexpr auto kKeys = std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key...}; },
+                                  R::kFields);
 
 // The field a key stands for: an exact match first, else one that ignores
 // ASCII case; -1 for none. Replies list the fields in their usual order, so

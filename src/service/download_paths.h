@@ -24,10 +24,10 @@ struct DownloadPaths {
   bool default_layout = true;  // no local directory: cache, then rename
   std::string file_name;
   std::string stored_name;
-  std::string work_dir;    // created when missing; the file is written here
-  std::string target_dir;  // named in the opening line; never created
-  std::string temp_path;   // work_dir + stored name
-  std::string final_path;  // target_dir + stored name
+  std::string work_dir;     // created when missing; the file is written here
+  std::string target_dir;   // named in the opening line; never created
+  std::string temp_path;    // work_dir + stored name
+  std::string final_path;   // target_dir + stored name
   std::string part_prefix;  // PartPrefix of work_dir and stored name
 };
 

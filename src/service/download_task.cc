@@ -34,7 +34,8 @@ class FileSink : public http::BodySink {
       return Fail(file.error());
     }
     file_ = std::move(*file);
-    tracker_ = std::make_shared<progress::Tracker>("Downloading [" + stored_name_ + "]", head.content_length.value_or(0));
+    tracker_ =
+        std::make_shared<progress::Tracker>("Downloading [" + stored_name_ + "]", head.content_length.value_or(0));
     display_.AppendTracker(tracker_);
     return {};
   }

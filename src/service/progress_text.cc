@@ -122,8 +122,7 @@ std::string RunningLine(std::string_view message, std::int64_t value, std::int64
   return line;
 }
 
-std::string FinalLine(std::string_view message, bool failed, std::int64_t value, nanoseconds ran,
-                      nanoseconds elapsed) {
+std::string FinalLine(std::string_view message, bool failed, std::int64_t value, nanoseconds ran, nanoseconds elapsed) {
   std::string line(message);
   line += failed ? " ... fail!" : " ... done!";
   line += " [" + ByteAmount(value) + " in " + DurationText(RoundDuration(ran, 1ms)) + SpeedPart(value, elapsed) + "]";

@@ -46,7 +46,6 @@ std::string RunningLine(std::string_view message, std::int64_t value, std::int64
 
 // The line of a done or failed tracker; `ran` is start to stop, `elapsed`
 // start to now (the speed is measured when the line is drawn).
-std::string FinalLine(std::string_view message, bool failed, std::int64_t value, nanoseconds ran,
-                      nanoseconds elapsed);
+std::string FinalLine(std::string_view message, bool failed, std::int64_t value, nanoseconds ran, nanoseconds elapsed);
 
 }  // namespace velk::progress

@@ -12,7 +12,8 @@ constexpr int kInvalid = -1;
 constexpr std::array<int, 256> MakeReverse() {
   std::array<int, 256> table{};
   for (int& v : table) v = kInvalid;
-  for (std::size_t i = 0; i < kAlphabet.size(); ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int>(i);
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int>(i);
   return table;
 }
 

@@ -17,13 +17,9 @@ using Result = std::expected<T, Error>;
 // An operation that yields nothing but may fail.
 using Status = std::expected<void, Error>;
 
-inline std::unexpected<Error> Fail(std::string text) {
-  return std::unexpected<Error>(Error{std::move(text)});
-}
+inline std::unexpected<Error> Fail(std::string text) { return std::unexpected<Error>(Error{std::move(text)}); }
 
-inline std::unexpected<Error> Fail(const Error& error) {
-  return std::unexpected<Error>(error);
-}
+inline std::unexpected<Error> Fail(const Error& error) { return std::unexpected<Error>(error); }
 
 // The fixed errors of the service layer.
 inline const Error ErrInvalidAccount{"Invalid account, please login"};

@@ -1,10 +1,10 @@
 #include "util/http.h"
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>

@@ -30,8 +30,8 @@ struct Request {
   std::string method = "GET";
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;  // names are canonicalised
-  std::optional<std::string> body;  // sent with its length
-  std::chrono::milliseconds timeout{0};  // overall, body included; 0 for none
+  std::optional<std::string> body;                           // sent with its length
+  std::chrono::milliseconds timeout{0};                      // overall, body included; 0 for none
   BodyPolicy body_policy = BodyPolicy::kIfOk;
   // Bytes kept allocated past the end of Reply::body, for a parser that
   // reads ahead; reserved with the stated length, so the body is not moved.

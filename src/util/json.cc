@@ -87,7 +87,6 @@ std::string_view KindName(const Value& v) {
   }
 }
 
-
 Error ParseFailure(const nlohmann::json::exception& e) {
   std::string what = e.what();
   if (auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos) {

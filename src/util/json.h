@@ -36,7 +36,9 @@ constexpr Field<R, T> field(std::string_view key, T R::*member) {
 }
 
 template <class T>
-concept Record = requires { T::kFields; };
+concept Record = requires {
+  T::kFields;
+};
 
 // Parses text holding exactly one JSON value. Invalid UTF-8 and lone
 // surrogate escapes inside texts read as U+FFFD.

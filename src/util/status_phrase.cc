@@ -77,12 +77,8 @@ std::string_view Phrase(long status) {
 
 }  // namespace
 
-std::string StatusPhrase(long status) {
-  return AsciiLower(Phrase(status));
-}
+std::string StatusPhrase(long status) { return AsciiLower(Phrase(status)); }
 
-Error AuthStatusError(long status) {
-  return Error{"Authentication server is " + StatusPhrase(status)};
-}
+Error AuthStatusError(long status) { return Error{"Authentication server is " + StatusPhrase(status)}; }
 
 }  // namespace velk

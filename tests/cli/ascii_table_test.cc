@@ -24,24 +24,22 @@ TEST(AsciiTable, EmptyEndpointIsBlanksOnly) {
 
 TEST(AsciiTable, LongEndpointWidensColumnEvenly) {
   std::string table = RenderAsciiTable(kTitles, {{"ws://192.168.100.200", "true", "false"}, {"x", "false", "false"}});
-  EXPECT_EQ(table,
-            "+----------------------+---------+--------+\n"
-            "| endpoint             | connect | enable |\n"
-            "+----------------------+---------+--------+\n"
-            "| ws://192.168.100.200 | true    | false  |\n"
-            "| x                    | false   | false  |\n"
-            "+----------------------+---------+--------+\n");
+  EXPECT_EQ(table, "+----------------------+---------+--------+\n"
+                   "| endpoint             | connect | enable |\n"
+                   "+----------------------+---------+--------+\n"
+                   "| ws://192.168.100.200 | true    | false  |\n"
+                   "| x                    | false   | false  |\n"
+                   "+----------------------+---------+--------+\n");
 }
 
 TEST(AsciiTable, WideCharactersGetExtraPadding) {
   // "ws://节点" is 11 bytes and shows 9 columns: the column is 11 wide and
   // the cell gets 11 - 9 + 1 blanks after it.
-  EXPECT_EQ(RenderAsciiTable(kTitles, {{"ws://节点", "true", "true"}}),
-            "+-------------+---------+--------+\n"
-            "| endpoint    | connect | enable |\n"
-            "+-------------+---------+--------+\n"
-            "| ws://节点   | true    | true   |\n"
-            "+-------------+---------+--------+\n");
+  EXPECT_EQ(RenderAsciiTable(kTitles, {{"ws://节点", "true", "true"}}), "+-------------+---------+--------+\n"
+                                                                        "| endpoint    | connect | enable |\n"
+                                                                        "+-------------+---------+--------+\n"
+                                                                        "| ws://节点   | true    | true   |\n"
+                                                                        "+-------------+---------+--------+\n");
 }
 
 TEST(AsciiTable, DisplayLength) {

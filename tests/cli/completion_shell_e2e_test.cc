@@ -29,9 +29,9 @@ ShellResult RunShell(const std::string& shell, const std::string& script) {
   std::ofstream(script_path) << script;
   const std::string bin_dir = test::PathDirFor(VELK_BINARY, dir.path() + "/bin");
   const std::string command = "env HOME='" + dir.path() + "' XDG_CONFIG_HOME='" + dir.path() +
-                              "/config' XDG_DATA_HOME='" + dir.path() + "/data' PATH='" + bin_dir +
-                              "':\"$PATH\" " + shell + " '" + script_path + "' >'" + dir.path() + "/out' 2>'" +
-                              dir.path() + "/err' </dev/null";
+                              "/config' XDG_DATA_HOME='" + dir.path() + "/data' PATH='" + bin_dir + "':\"$PATH\" " +
+                              shell + " '" + script_path + "' >'" + dir.path() + "/out' 2>'" + dir.path() +
+                              "/err' </dev/null";
   ShellResult r;
   int raw = std::system(command.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -61,13 +61,12 @@ try 'velk get -m '
 try 'velk completion bash --no'
 )";
 
-const char kBashWant[] =
-    "[velk g] get\n"
-    "[velk get --mo] --model\n"
-    "[velk completion ] bash fish powershell zsh\n"
-    "[velk ] completion get help list login node\n"
-    "[velk get -m ]\n"
-    "[velk completion bash --no] --no-descriptions\n";
+const char kBashWant[] = "[velk g] get\n"
+                         "[velk get --mo] --model\n"
+                         "[velk completion ] bash fish powershell zsh\n"
+                         "[velk ] completion get help list login node\n"
+                         "[velk get -m ]\n"
+                         "[velk completion bash --no] --no-descriptions\n";
 
 TEST(CompletionShellE2eTest, BashWithoutCompletionPackage) {
   auto r = RunShell("bash --norc --noprofile", kBashDriver);
@@ -104,9 +103,8 @@ std::string BashTabCompletes(const std::vector<std::string>& lines, bool with_pa
   const std::string bin_dir = test::PathDirFor(VELK_BINARY, dir.path() + "/bin");
   const std::string socket = dir.path() + "/tmux.sock";
   const std::string out = dir.path() + "/out";
-  test::RunOptions env{.env = {{"TERM", "xterm-256color"},
-                               {"INPUTRC", "/dev/null"},
-                               {"PATH", bin_dir + ":" + std::getenv("PATH")}}};
+  test::RunOptions env{
+      .env = {{"TERM", "xterm-256color"}, {"INPUTRC", "/dev/null"}, {"PATH", bin_dir + ":" + std::getenv("PATH")}}};
   auto tmux = [&](std::vector<std::string> args) {
     args.insert(args.begin(), {"-S", socket});
     return test::RunProgram("/usr/bin/tmux", args, env);
@@ -116,9 +114,9 @@ std::string BashTabCompletes(const std::vector<std::string>& lines, bool with_pa
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   };
-  EXPECT_EQ(tmux({"new-session", "-d", "-s", "sh", "-x", "150", "-y", "20", "-c", work, "bash --norc --noprofile"})
-                .status,
-            0);
+  EXPECT_EQ(
+      tmux({"new-session", "-d", "-s", "sh", "-x", "150", "-y", "20", "-c", work, "bash --norc --noprofile"}).status,
+      0);
   std::string setup = "source <(velk completion bash); echo ready >'" + out + "'";
   if (with_package) setup = "source /usr/share/bash-completion/bash_completion; " + setup;
   tmux({"send-keys", "-t", "sh", "-l", setup});
@@ -149,43 +147,39 @@ TEST(CompletionShellE2eTest, BashOffersNoFileNamesWhereTheWordsMakeNoSense) {
 }
 
 TEST(CompletionShellE2eTest, Fish) {
-  auto r = RunShell("fish --no-config",
-                    "velk completion fish | source\n"
-                    "complete -C 'velk g'\n"
-                    "echo ==\n"
-                    "complete -C 'velk get --mo'\n"
-                    "echo ==\n"
-                    "complete -C 'velk completion '\n");
-  EXPECT_EQ(r.out,
-            "get\tDownload models from the Trellane\n"
-            "==\n"
-            "--model\t(required) the model name. Use 'velk list' to check available models (case-insensitive), "
-            "supporting shorthand (e.g., qcs8550) or full names (e.g., Qualcomm QCS8550)\n"
-            "==\n"
-            "bash\tGenerate the autocompletion script for bash\n"
-            "fish\tGenerate the autocompletion script for fish\n"
-            "powershell\tGenerate the autocompletion script for powershell\n"
-            "zsh\tGenerate the autocompletion script for zsh\n");
+  auto r = RunShell("fish --no-config", "velk completion fish | source\n"
+                                        "complete -C 'velk g'\n"
+                                        "echo ==\n"
+                                        "complete -C 'velk get --mo'\n"
+                                        "echo ==\n"
+                                        "complete -C 'velk completion '\n");
+  EXPECT_EQ(r.out, "get\tDownload models from the Trellane\n"
+                   "==\n"
+                   "--model\t(required) the model name. Use 'velk list' to check available models (case-insensitive), "
+                   "supporting shorthand (e.g., qcs8550) or full names (e.g., Qualcomm QCS8550)\n"
+                   "==\n"
+                   "bash\tGenerate the autocompletion script for bash\n"
+                   "fish\tGenerate the autocompletion script for fish\n"
+                   "powershell\tGenerate the autocompletion script for powershell\n"
+                   "zsh\tGenerate the autocompletion script for zsh\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 }
 
 TEST(CompletionShellE2eTest, FishNoDescriptions) {
-  auto r = RunShell("fish --no-config",
-                    "velk completion fish --no-descriptions | source\n"
-                    "complete -C 'velk l'\n");
+  auto r = RunShell("fish --no-config", "velk completion fish --no-descriptions | source\n"
+                                        "complete -C 'velk l'\n");
   EXPECT_EQ(r.out, "list\nlogin\n");
   EXPECT_EQ(r.status, 0);
 }
 
 TEST(CompletionShellE2eTest, ZshLoadsTheScript) {
-  auto r = RunShell("zsh -f",
-                    "autoload -U compinit\n"
-                    "compinit -u -D\n"
-                    "source <(velk completion zsh)\n"
-                    "print -r -- \"${_comps[velk]}\"\n"
-                    "source <(velk completion zsh --no-descriptions)\n"
-                    "print -r -- \"${_comps[velk]}\"\n");
+  auto r = RunShell("zsh -f", "autoload -U compinit\n"
+                              "compinit -u -D\n"
+                              "source <(velk completion zsh)\n"
+                              "print -r -- \"${_comps[velk]}\"\n"
+                              "source <(velk completion zsh --no-descriptions)\n"
+                              "print -r -- \"${_comps[velk]}\"\n");
   EXPECT_EQ(r.out, "_velk\n_velk\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);

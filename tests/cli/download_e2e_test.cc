@@ -66,7 +66,8 @@ struct Peers {
     local.On("DELETE", kAccountPath, Reply::Envelope(200));
     local.On("POST", kRenamePath, Reply::Envelope(200));
     auth.On("POST", kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
-    model.On("GET", kModelListPath, Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
+    model.On("GET", kModelListPath,
+             Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
     model.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
     Reply file;
     file.body = kFileBody;
@@ -258,8 +259,9 @@ TEST(GetCommand, WithoutAnAccountNothingIsAskedForTheFile) {
 TEST(GetCommand, TheReportedModelEndpointServesAllButTheFile) {
   Peers peers;
   Peer other(50523);
-  peers.local.On("GET", kEndpointPath,
-                 Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://127.0.0.1:50523"})"));
+  peers.local.On(
+      "GET", kEndpointPath,
+      Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://127.0.0.1:50523"})"));
   other.On("GET", kModelListPath, Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
   other.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
   test::TempDir dir;
@@ -371,7 +373,8 @@ TEST(GetCommand, ATokenCannotAddHeaderLines) {
 }
 
 TEST(GetCommand, OddChoiceTextsNeverCrash) {
-  for (const std::string& model : {std::string(" "), std::string(5000, 'y'), std::string("Ünïcødé模型"), std::string("a\xff")}) {
+  for (const std::string& model :
+       {std::string(" "), std::string(5000, 'y'), std::string("Ünïcødé模型"), std::string("a\xff")}) {
     Peers peers;
     test::TempDir dir;
     RunResult r = Get({"-m", model, "-p", "x", "-c", "x", "-b", "x"}, dir.path());
@@ -505,8 +508,8 @@ TEST(GetCommand, AReaderThatLeavesEarlyCostsNoFile) {
   RunResult r = test::RunProgram("/bin/bash", args, {.cwd = cwd.path()});
 
   EXPECT_EQ(r.err, "velk=0\n");
-  EXPECT_TRUE(r.out.starts_with(
-      "Downloading model from http://127.0.0.1:50522 to directory: out\n\nDownloading [v6l.bin] ..."))
+  EXPECT_TRUE(
+      r.out.starts_with("Downloading model from http://127.0.0.1:50522 to directory: out\n\nDownloading [v6l.bin] ..."))
       << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
   EXPECT_EQ(Listing(cwd.path() + "/out"), std::vector<std::string>{"v6l.bin"});

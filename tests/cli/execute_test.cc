@@ -61,8 +61,8 @@ TEST(FindTest, Selection) {
       {{}, "app", {}},
       {{"fetch"}, "app fetch", {}},
       {{"fetch", "x", "y"}, "app fetch", {"x", "y"}},
-      {{"-n", "fetch"}, "app", {"-n", "fetch"}},              // -n may take the next word
-      {{"-h", "fetch"}, "app", {"-h", "fetch"}},              // root flags unknown during lookup
+      {{"-n", "fetch"}, "app", {"-n", "fetch"}},               // -n may take the next word
+      {{"-h", "fetch"}, "app", {"-h", "fetch"}},               // root flags unknown during lookup
       {{"--name", "x", "show"}, "app show", {"--name", "x"}},  // value passed over
       {{"--name=x", "show"}, "app show", {"--name=x"}},
       {{"-nx", "show"}, "app show", {"-nx"}},
@@ -138,32 +138,30 @@ TEST(RunTest, FlagsOfOtherCommandsKeepTheirDefaults) {
   EXPECT_EQ(t.show_calls, 0);
 }
 
-const char kRootHelp[] =
-    "An app.\n"
-    "\n"
-    "Usage:\n"
-    "  app [command]\n"
-    "\n"
-    "Available Commands:\n"
-    "  completion  Generate the autocompletion script for the specified shell\n"
-    "  fetch       Fetch things\n"
-    "  help        Help about any command\n"
-    "  show        Show things\n"
-    "\n"
-    "Flags:\n"
-    "  -h, --help      help for app\n"
-    "  -v, --version   version for app\n"
-    "\n"
-    "Use \"app [command] --help\" for more information about a command.\n";
+const char kRootHelp[] = "An app.\n"
+                         "\n"
+                         "Usage:\n"
+                         "  app [command]\n"
+                         "\n"
+                         "Available Commands:\n"
+                         "  completion  Generate the autocompletion script for the specified shell\n"
+                         "  fetch       Fetch things\n"
+                         "  help        Help about any command\n"
+                         "  show        Show things\n"
+                         "\n"
+                         "Flags:\n"
+                         "  -h, --help      help for app\n"
+                         "  -v, --version   version for app\n"
+                         "\n"
+                         "Use \"app [command] --help\" for more information about a command.\n";
 
-const char kFetchUsage[] =
-    "Usage:\n"
-    "  app fetch -n <name>\n"
-    "\n"
-    "Flags:\n"
-    "  -f, --force         force it\n"
-    "  -h, --help          help for fetch\n"
-    "  -n, --name string   the name\n";
+const char kFetchUsage[] = "Usage:\n"
+                           "  app fetch -n <name>\n"
+                           "\n"
+                           "Flags:\n"
+                           "  -f, --force         force it\n"
+                           "  -h, --help          help for fetch\n"
+                           "  -n, --name string   the name\n";
 
 struct RunCase {
   std::vector<std::string> args;

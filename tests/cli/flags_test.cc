@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk::cli {
@@ -133,13 +133,22 @@ TEST(ParseFlagsTest, Syntax) {
       {{"-de"}, "", V("", 1, true, true, false), {}},
       {{"-deuh1"}, "", V("h1", 1, true, true, false), {}},
       {{"-du", "h1"}, "", V("h1", 1, true, false, false), {}},
-      {{"-dl=x"}, "invalid argument \"x\" for \"-l, --list\" flag: parsing \"x\": invalid syntax", V("", 0, false, false, false), {}},
+      {{"-dl=x"},
+       "invalid argument \"x\" for \"-l, --list\" flag: parsing \"x\": invalid syntax",
+       V("", 0, false, false, false),
+       {}},
       {{"-e=false"}, "", V("", 1, false, false, false), {}},
       {{"-e=0", "-d=T"}, "", V("", 1, true, false, false), {}},
       {{"--enable=False"}, "", V("", 1, false, false, false), {}},
       {{"--enable", "false"}, "", V("", 1, false, true, false), {"false"}},
-      {{"--enable=yes"}, "invalid argument \"yes\" for \"-e, --enable\" flag: parsing \"yes\": invalid syntax", V("", 0, false, false, false), {}},
-      {{"--enable="}, "invalid argument \"\" for \"-e, --enable\" flag: parsing \"\": invalid syntax", V("", 0, false, false, false), {}},
+      {{"--enable=yes"},
+       "invalid argument \"yes\" for \"-e, --enable\" flag: parsing \"yes\": invalid syntax",
+       V("", 0, false, false, false),
+       {}},
+      {{"--enable="},
+       "invalid argument \"\" for \"-e, --enable\" flag: parsing \"\": invalid syntax",
+       V("", 0, false, false, false),
+       {}},
       {{"-e="}, "unknown shorthand flag: '=' in -e=", V("", 0, false, false, false), {}},
       {{"--type", "0x10"}, "", V("", 16, false, false, false), {}},
       {{"-t", "0b101"}, "", V("", 5, false, false, false), {}},
@@ -148,7 +157,10 @@ TEST(ParseFlagsTest, Syntax) {
       {{"--type=-5"}, "", V("", -5, false, false, false), {}},
       {{"-t", "-5"}, "", V("", -5, false, false, false), {}},
       {{"--type=1_000"}, "", V("", 1000, false, false, false), {}},
-      {{"--type=abc"}, "invalid argument \"abc\" for \"-t, --type\" flag: parsing \"abc\": invalid syntax", V("", 0, false, false, false), {}},
+      {{"--type=abc"},
+       "invalid argument \"abc\" for \"-t, --type\" flag: parsing \"abc\": invalid syntax",
+       V("", 0, false, false, false),
+       {}},
       {{"--type=9223372036854775808"},
        "invalid argument \"9223372036854775808\" for \"-t, --type\" flag: parsing \"9223372036854775808\": value out "
        "of range",

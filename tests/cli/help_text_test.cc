@@ -17,11 +17,10 @@ TEST(FlagBlockTest, SortsByLongNameAndAlignsThreeBlanksAfterTheLongestFlagForm) 
   flags.Int(&n, "count", 'c', 5, "how many");
   flags.Bool(&b, "all", 0, false, "everything");
   flags.String(&plain, "label", 0, "a \"b\"", "label text");
-  EXPECT_EQ(FlagBlock(flags),
-            "      --all            everything\n"
-            "  -c, --count int      how many (default 5)\n"
-            "      --label string   label text (default \"a \\\"b\\\"\")\n"
-            "  -z, --zeta string    last\n");
+  EXPECT_EQ(FlagBlock(flags), "      --all            everything\n"
+                              "  -c, --count int      how many (default 5)\n"
+                              "      --label string   label text (default \"a \\\"b\\\"\")\n"
+                              "  -z, --zeta string    last\n");
 }
 
 TEST(FlagBlockTest, TrueBooleanDefaultIsShown) {
@@ -46,19 +45,17 @@ TEST(UsageTextTest, UseLineSectionsAndNamePadding) {
   std::string s;
   leaf.flags.String(&s, "opt", 'o', "", "an option");
 
-  EXPECT_EQ(UsageText(leaf),
-            "Usage:\n  tool leaf <x> [flags]\n\nExamples:\ntool leaf 1\n  tool leaf 2\n\n"
-            "Flags:\n  -o, --opt string   an option\n");
+  EXPECT_EQ(UsageText(leaf), "Usage:\n  tool leaf <x> [flags]\n\nExamples:\ntool leaf 1\n  tool leaf 2\n\n"
+                             "Flags:\n  -o, --opt string   an option\n");
   leaf.hide_flags_in_use = true;
   EXPECT_TRUE(UsageText(leaf).starts_with("Usage:\n  tool leaf <x>\n\nExamples:")) << UsageText(leaf);
   leaf.hide_flags_in_use = false;
   leaf.use = "leaf [flags] <x>";
   EXPECT_TRUE(UsageText(leaf).starts_with("Usage:\n  tool leaf [flags] <x>\n\nExamples:")) << UsageText(leaf);
-  EXPECT_EQ(UsageText(root),
-            "Usage:\n  tool [command]\n\nAvailable Commands:\n"
-            "  averyverylongname Long\n"
-            "  leaf              A leaf\n\n"
-            "Use \"tool [command] --help\" for more information about a command.\n");
+  EXPECT_EQ(UsageText(root), "Usage:\n  tool [command]\n\nAvailable Commands:\n"
+                             "  averyverylongname Long\n"
+                             "  leaf              A leaf\n\n"
+                             "Use \"tool [command] --help\" for more information about a command.\n");
 }
 
 TEST(UsageTextTest, HiddenAndUnrunnableChildrenAreNotListedButHelpIs) {
@@ -75,9 +72,8 @@ TEST(UsageTextTest, HiddenAndUnrunnableChildrenAreNotListedButHelpIs) {
   EXPECT_EQ(UsageText(root), "Usage:\n");  // nothing available
   root.AddCommand(&help);
   help.run = hidden.run;
-  EXPECT_EQ(UsageText(root),
-            "Usage:\n  tool [command]\n\nAvailable Commands:\n  help        Help\n\n"
-            "Use \"tool [command] --help\" for more information about a command.\n");
+  EXPECT_EQ(UsageText(root), "Usage:\n  tool [command]\n\nAvailable Commands:\n  help        Help\n\n"
+                             "Use \"tool [command] --help\" for more information about a command.\n");
 }
 
 TEST(HelpTextTest, LongDescriptionWinsAndTrailingWhiteSpaceIsTrimmed) {

@@ -10,9 +10,9 @@
 #include <fstream>
 
 #include "models/login_env.h"
+#include "support/emulator.h"
 #include "support/paths.h"
 #include "support/peer.h"
-#include "support/emulator.h"
 #include "support/pty.h"
 #include "support/run.h"
 #include "support/scoped_env.h"
@@ -40,8 +40,7 @@ std::string BuiltInKey() {
 }
 
 // The log-in body the remote must see for these credentials.
-std::string LoginBody(const std::string& account, const std::string& password,
-                      const std::string& server = kModelBase) {
+std::string LoginBody(const std::string& account, const std::string& password, const std::string& server = kModelBase) {
   return json::Encode(LoginEnv{account, *Md5Str(password), server});
 }
 
@@ -87,8 +86,9 @@ TEST(LoginCommand, FlagsOnlyNoPrompt) {
 
 TEST(LoginCommand, TheServerAddressIsTheModelEndpointInUse) {
   Peers peers;
-  peers.local.On("GET", kEndpointPath,
-                 Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://m.test"})"));
+  peers.local.On(
+      "GET", kEndpointPath,
+      Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://m.test"})"));
   auto got = RunVelk({"login", "-u", "u", "-p", "p"});
   EXPECT_EQ(got.out, "Login successfully.\n");
   EXPECT_EQ(peers.remote.Requests().at(0).body, LoginBody("u", "p", "http://m.test"));
@@ -107,7 +107,11 @@ TEST(LoginCommand, PromptsForWhatTheFlagsLeaveEmpty) {
   const std::string pass = "Enter your password: \n\n";
   const std::string ok = "Login successfully.\n";
   for (const Case& c : std::vector<Case>{
-           {"password flag, name from a pipe", {"login", "-p", "pw"}, "  user123  \r\nsecond\n", user + ok, "user123",
+           {"password flag, name from a pipe",
+            {"login", "-p", "pw"},
+            "  user123  \r\nsecond\n",
+            user + ok,
+            "user123",
             "pw"},
            {"both prompts, no terminal", {"login"}, "user\n", user + pass + ok, "user", ""},
            {"user flag, password from no terminal", {"login", "-u", "u"}, "ignored\n", pass + ok, "u", ""},

@@ -36,21 +36,20 @@ std::string Model(const std::string& name, const std::vector<Build>& builds) {
 Reply Page(const std::vector<std::string>& models) {
   std::string list;
   for (const auto& m : models) list += (list.empty() ? "" : ",") + m;
-  return Reply::Envelope(200, R"({"pages":1,"total":)" + std::to_string(models.size()) + R"(,"models":[)" + list + "]}");
+  return Reply::Envelope(200,
+                         R"({"pages":1,"total":)" + std::to_string(models.size()) + R"(,"models":[)" + list + "]}");
 }
 
-const std::string kHeadingOnly =
-    "Model  Precision  Chipset  Backend\n"
-    "-----  ---------  -------  -------\n";
+const std::string kHeadingOnly = "Model  Precision  Chipset  Backend\n"
+                                 "-----  ---------  -------  -------\n";
 
 TEST(ListE2eTest, TheWorkedExampleByteForByte) {
   Peer models(test::kModelPort);
   models.On("GET", kModelListPath, Page({Model("YOLOv6l", {{"FP16", "Qualcomm QCS8550", "QNN2.23"}})}));
   auto got = RunVelk({"list"});
-  EXPECT_EQ(got.out,
-            "Model    Precision  Chipset           Backend\n"
-            "-----    ---------  -------           -------\n"
-            "YOLOv6l  FP16       Qualcomm QCS8550  QNN2.23\n");
+  EXPECT_EQ(got.out, "Model    Precision  Chipset           Backend\n"
+                     "-----    ---------  -------           -------\n"
+                     "YOLOv6l  FP16       Qualcomm QCS8550  QNN2.23\n");
   EXPECT_EQ(got.err, "");
   EXPECT_EQ(got.status, 0);
   auto seen = models.Requests();
@@ -66,15 +65,13 @@ TEST(ListE2eTest, EveryBuildOfEveryModelInOrder) {
            Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:1","model_endpoint":")" + models.url() + "\"}"));
   models.On("GET", kModelListPath,
             Page({Model("yolo", {{"INT8", "Qualcomm QCS6490", "QNN2.26"}, {"W8A16", "Rockchip RK3588", ""}}),
-                  Model("no-builds", {}),
-                  Model("a-much-longer-model-name", {{"", "", "SNPE2.18"}})}));
+                  Model("no-builds", {}), Model("a-much-longer-model-name", {{"", "", "SNPE2.18"}})}));
   auto got = RunVelk({"list", "yolo", "ignored", "words"});
-  EXPECT_EQ(got.out,
-            "Model                     Precision  Chipset           Backend\n"
-            "-----                     ---------  -------           -------\n"
-            "yolo                      INT8       Qualcomm QCS6490  QNN2.26\n"
-            "yolo                      W8A16      Rockchip RK3588   \n"
-            "a-much-longer-model-name                               SNPE2.18\n");
+  EXPECT_EQ(got.out, "Model                     Precision  Chipset           Backend\n"
+                     "-----                     ---------  -------           -------\n"
+                     "yolo                      INT8       Qualcomm QCS6490  QNN2.26\n"
+                     "yolo                      W8A16      Rockchip RK3588   \n"
+                     "a-much-longer-model-name                               SNPE2.18\n");
   EXPECT_EQ(got.err, "");
   EXPECT_EQ(got.status, 0);
   auto seen = models.Requests();
@@ -155,11 +152,10 @@ TEST(ListE2eTest, WidthsCountCharactersNotBytes) {
             Page({Model("\xE6\xA8\xA1\xE5\x9E\x8B", {{"FP16", "Qualcomm QCS8550", "QNN2.23"}}),
                   Model("Caf\xC3\xA9-Net", {{"INT8", "\xC3\x9C", "b"}})}));
   auto got = RunVelk({"list"});
-  EXPECT_EQ(got.out,
-            "Model     Precision  Chipset           Backend\n"
-            "-----     ---------  -------           -------\n"
-            "\xE6\xA8\xA1\xE5\x9E\x8B        FP16       Qualcomm QCS8550  QNN2.23\n"
-            "Caf\xC3\xA9-Net  INT8       \xC3\x9C                 b\n");
+  EXPECT_EQ(got.out, "Model     Precision  Chipset           Backend\n"
+                     "-----     ---------  -------           -------\n"
+                     "\xE6\xA8\xA1\xE5\x9E\x8B        FP16       Qualcomm QCS8550  QNN2.23\n"
+                     "Caf\xC3\xA9-Net  INT8       \xC3\x9C                 b\n");
   EXPECT_EQ(got.status, 0);
 }
 
@@ -191,10 +187,9 @@ TEST(ListE2eTest, RepliesLeftToTheGenericReadingPrintItsTable) {
             "Model  Precision  Chipset  Backend\n"
             "-----  ---------  -------  -------\n"
             "caf\xEF\xBF\xBD   p          s        b\n"},
-           {"\xEF\xBB\xBF{\"code\":200,\"data\":{\"models\":[" + second + "]}}",
-            "Model   Precision  Chipset  Backend\n"
-            "-----   ---------  -------  -------\n"
-            "second  W8A16      chip     bk\n"},
+           {"\xEF\xBB\xBF{\"code\":200,\"data\":{\"models\":[" + second + "]}}", "Model   Precision  Chipset  Backend\n"
+                                                                                 "-----   ---------  -------  -------\n"
+                                                                                 "second  W8A16      chip     bk\n"},
        }) {
     Peer models(test::kModelPort);
     models.On("GET", kModelListPath, Reply::Json(c.body));

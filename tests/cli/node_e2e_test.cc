@@ -22,8 +22,8 @@ using test::Peer;
 using test::Reply;
 using test::RunVelk;
 
-const std::vector<std::string> kPaths = {kNodeRegisterPath, kNodeRemovePath, kNodeReconnectPath,
-                                         kNodeRefreshEnablePath, kNodeListPath};
+const std::vector<std::string> kPaths = {kNodeRegisterPath, kNodeRemovePath, kNodeReconnectPath, kNodeRefreshEnablePath,
+                                         kNodeListPath};
 
 std::string Join(const std::vector<std::string>& args) {
   std::string out;
@@ -58,25 +58,48 @@ TEST(NodeCommand, DispatchSendsOneRequestChosenByTheFlags) {
       {{"node", "--host", "h", "--key", ""}, "", "", "key is required\n", 1},
       {{"node", "--host", "", "--key", "k"}, "", "", "host is required\n", 1},
       {{"node", "--host", "h", "--key", "k"}, kNodeRegisterPath, plain, "register successfully.\n", 0},
-      {{"node", "-u", "h", "-k", "k", "ignored", "words"}, kNodeRegisterPath, plain,
-       "register successfully.\n", 0},
-      {{"node", "-u", " ", "-k", " "}, kNodeRegisterPath,
-       R"({"host":" ","nodeType":1,"key":" ","enable":""})", "register successfully.\n", 0},
-      {{"node", "-e=false", "--disable=0", "-u", "h", "-k", "k"}, kNodeRegisterPath, plain,
-       "register successfully.\n", 0},
+      {{"node", "-u", "h", "-k", "k", "ignored", "words"}, kNodeRegisterPath, plain, "register successfully.\n", 0},
+      {{"node", "-u", " ", "-k", " "},
+       kNodeRegisterPath,
+       R"({"host":" ","nodeType":1,"key":" ","enable":""})",
+       "register successfully.\n",
+       0},
+      {{"node", "-e=false", "--disable=0", "-u", "h", "-k", "k"},
+       kNodeRegisterPath,
+       plain,
+       "register successfully.\n",
+       0},
       // The type flag.
-      {{"node", "-u", "h", "-k", "k", "-t", "7"}, kNodeRegisterPath,
-       R"({"host":"h","nodeType":7,"key":"k","enable":""})", "register successfully.\n", 0},
-      {{"node", "-u", "h", "-k", "k", "--type", "0x10"}, kNodeRegisterPath,
-       R"({"host":"h","nodeType":16,"key":"k","enable":""})", "register successfully.\n", 0},
-      {{"node", "-u", "h", "-k", "k", "--type=-3"}, kNodeRegisterPath,
-       R"({"host":"h","nodeType":-3,"key":"k","enable":""})", "register successfully.\n", 0},
-      {{"node", "-u", "h", "-k", "k", "-t", "0"}, kNodeRegisterPath,
-       R"({"host":"h","nodeType":0,"key":"k","enable":""})", "register successfully.\n", 0},
-      {{"node", "-u", "h", "-k", "k", "-t", "010"}, kNodeRegisterPath,
-       R"({"host":"h","nodeType":8,"key":"k","enable":""})", "register successfully.\n", 0},
-      {{"node", "-u", "h", "-k", "k", "-t", "1_000"}, kNodeRegisterPath,
-       R"({"host":"h","nodeType":1000,"key":"k","enable":""})", "register successfully.\n", 0},
+      {{"node", "-u", "h", "-k", "k", "-t", "7"},
+       kNodeRegisterPath,
+       R"({"host":"h","nodeType":7,"key":"k","enable":""})",
+       "register successfully.\n",
+       0},
+      {{"node", "-u", "h", "-k", "k", "--type", "0x10"},
+       kNodeRegisterPath,
+       R"({"host":"h","nodeType":16,"key":"k","enable":""})",
+       "register successfully.\n",
+       0},
+      {{"node", "-u", "h", "-k", "k", "--type=-3"},
+       kNodeRegisterPath,
+       R"({"host":"h","nodeType":-3,"key":"k","enable":""})",
+       "register successfully.\n",
+       0},
+      {{"node", "-u", "h", "-k", "k", "-t", "0"},
+       kNodeRegisterPath,
+       R"({"host":"h","nodeType":0,"key":"k","enable":""})",
+       "register successfully.\n",
+       0},
+      {{"node", "-u", "h", "-k", "k", "-t", "010"},
+       kNodeRegisterPath,
+       R"({"host":"h","nodeType":8,"key":"k","enable":""})",
+       "register successfully.\n",
+       0},
+      {{"node", "-u", "h", "-k", "k", "-t", "1_000"},
+       kNodeRegisterPath,
+       R"({"host":"h","nodeType":1000,"key":"k","enable":""})",
+       "register successfully.\n",
+       0},
       // Enable and disable win over everything; both together enable.
       {{"node", "-e"}, kNodeRefreshEnablePath, bare_true, "", 0},
       {{"node", "-n"}, kNodeRefreshEnablePath, bare_false, "", 0},
@@ -84,8 +107,11 @@ TEST(NodeCommand, DispatchSendsOneRequestChosenByTheFlags) {
       {{"node", "--enable=false", "-n"}, kNodeRefreshEnablePath, bare_false, "", 0},
       {{"node", "-e", "-l", "-d", "-r"}, kNodeRefreshEnablePath, bare_true, "", 0},
       {{"node", "-n", "-l"}, kNodeRefreshEnablePath, bare_false, "", 0},
-      {{"node", "-n", "-d", "-u", "h", "-k", "k", "-t", "3"}, kNodeRefreshEnablePath,
-       R"({"host":"h","nodeType":3,"key":"k","enable":"false"})", "", 0},
+      {{"node", "-n", "-d", "-u", "h", "-k", "k", "-t", "3"},
+       kNodeRefreshEnablePath,
+       R"({"host":"h","nodeType":3,"key":"k","enable":"false"})",
+       "",
+       0},
       // List next: it sends no record.
       {{"node", "-l"}, kNodeListPath, "", "no information\n", 0},
       {{"node", "-l", "-d"}, kNodeListPath, "", "no information\n", 0},
@@ -95,8 +121,11 @@ TEST(NodeCommand, DispatchSendsOneRequestChosenByTheFlags) {
       {{"node", "-d", "-r"}, kNodeRemovePath, bare, "", 0},
       {{"node", "--delete", "-u", "h", "-k", "k"}, kNodeRemovePath, plain, "", 0},
       {{"node", "-r"}, kNodeReconnectPath, bare, "", 0},
-      {{"node", "--reconnect", "-u", "h"}, kNodeReconnectPath,
-       R"({"host":"h","nodeType":1,"key":"","enable":""})", "", 0},
+      {{"node", "--reconnect", "-u", "h"},
+       kNodeReconnectPath,
+       R"({"host":"h","nodeType":1,"key":"","enable":""})",
+       "",
+       0},
   };
   for (const auto& c : cases) {
     Peer local(test::kLocalPort);
@@ -119,8 +148,8 @@ TEST(NodeCommand, DispatchSendsOneRequestChosenByTheFlags) {
 }
 
 TEST(NodeCommand, HelpRequestsDoNotRunTheHandler) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"node", "--help", "-u", "h", "-k", "k"},
-                                               std::vector<std::string>{"help", "node"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"node", "--help", "-u", "h", "-k", "k"}, std::vector<std::string>{"help", "node"}}) {
     Peer local(test::kLocalPort);
     AcceptAll(local);
     auto run = RunVelk(args);

@@ -6,13 +6,12 @@ namespace velk {
 namespace {
 
 TEST(NodeTable, ShortEndpointsKeepTheTitleWidths) {
-  EXPECT_EQ(RenderNodeTable({{"10.0.0.1", true, false}, {"", false, true}}),
-            "+----------+---------+--------+\n"
-            "| endpoint | connect | enable |\n"
-            "+----------+---------+--------+\n"
-            "| 10.0.0.1 | true    | false  |\n"
-            "|          | false   | true   |\n"
-            "+----------+---------+--------+\n");
+  EXPECT_EQ(RenderNodeTable({{"10.0.0.1", true, false}, {"", false, true}}), "+----------+---------+--------+\n"
+                                                                             "| endpoint | connect | enable |\n"
+                                                                             "+----------+---------+--------+\n"
+                                                                             "| 10.0.0.1 | true    | false  |\n"
+                                                                             "|          | false   | true   |\n"
+                                                                             "+----------+---------+--------+\n");
 }
 
 TEST(NodeTable, ALongEndpointWidensItsColumn) {
@@ -28,19 +27,17 @@ TEST(NodeTable, ALongEndpointWidensItsColumn) {
 TEST(NodeTable, WideCharactersArePaddedByDisplayLength) {
   // Six bytes, display length four: the column is 8 wide (its title), the
   // cell gets 8 - 4 + 1 blanks after it.
-  EXPECT_EQ(RenderNodeTable({{"节点", true, true}}),
-            "+----------+---------+--------+\n"
-            "| endpoint | connect | enable |\n"
-            "+----------+---------+--------+\n"
-            "| 节点     | true    | true   |\n"
-            "+----------+---------+--------+\n");
+  EXPECT_EQ(RenderNodeTable({{"节点", true, true}}), "+----------+---------+--------+\n"
+                                                     "| endpoint | connect | enable |\n"
+                                                     "+----------+---------+--------+\n"
+                                                     "| 节点     | true    | true   |\n"
+                                                     "+----------+---------+--------+\n");
   // Twelve bytes widen the column to 12; display length 8 leaves 5 blanks.
-  EXPECT_EQ(RenderNodeTable({{"节点节点", false, true}}),
-            "+--------------+---------+--------+\n"
-            "| endpoint     | connect | enable |\n"
-            "+--------------+---------+--------+\n"
-            "| 节点节点     | false   | true   |\n"
-            "+--------------+---------+--------+\n");
+  EXPECT_EQ(RenderNodeTable({{"节点节点", false, true}}), "+--------------+---------+--------+\n"
+                                                          "| endpoint     | connect | enable |\n"
+                                                          "+--------------+---------+--------+\n"
+                                                          "| 节点节点     | false   | true   |\n"
+                                                          "+--------------+---------+--------+\n");
 }
 
 }  // namespace

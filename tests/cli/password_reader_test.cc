@@ -45,7 +45,10 @@ TEST(ReadPassword, ByteRules) {
            {"a quoted carriage return is dropped", "a\x16\rb\n", "ab"},
            {"terminal erase key acts first", "abc\x7f\n", "ab"},
            {"terminal kill key acts first", "abc\x15xy\n", "xy"},
-           {"end-of-input after text", "ab\x04" "cd\n", "abcd"},
+           {"end-of-input after text",
+            "ab\x04"
+            "cd\n",
+            "abcd"},
            {"end-of-input on an empty line", "\x04\x04xy\n", "xy"},
            {"empty entry", "\n", ""},
        }) {
@@ -116,7 +119,8 @@ void Note(int) {}
 // The reader handles the signals only while the entry is on, leaves an
 // ignored one ignored, and puts back what was there before.
 TEST(ReadPassword, HandlesSignalsOnlyDuringTheEntry) {
-  struct sigaction ignore{}, note{}, earlier[std::size(kEntrySignals)];
+  struct sigaction ignore {
+  }, note{}, earlier[std::size(kEntrySignals)];
   ignore.sa_handler = SIG_IGN;
   note.sa_handler = Note;
   for (std::size_t i = 0; i < std::size(kEntrySignals); ++i) sigaction(kEntrySignals[i], nullptr, &earlier[i]);

@@ -12,17 +12,16 @@ namespace {
 
 using test::RunVelk;
 
-const std::string kRootUsage =
-    "Usage:\n"
-    "  velk [command]\n"
-    "\n"
-    "Available Commands:\n"
-    "  completion  Generate the autocompletion script for the specified shell\n"
-    "  get         Download models from the Trellane\n"
-    "  help        Help about any command\n"
-    "  list        List available models in Trellane\n"
-    "  login       Login to Trellane using your account\n"
-    "  node        Norvex model management node operation\n";
+const std::string kRootUsage = "Usage:\n"
+                               "  velk [command]\n"
+                               "\n"
+                               "Available Commands:\n"
+                               "  completion  Generate the autocompletion script for the specified shell\n"
+                               "  get         Download models from the Trellane\n"
+                               "  help        Help about any command\n"
+                               "  list        List available models in Trellane\n"
+                               "  login       Login to Trellane using your account\n"
+                               "  node        Norvex model management node operation\n";
 
 const std::string kRootClosing = "Use \"velk [command] --help\" for more information about a command.\n";
 
@@ -74,63 +73,59 @@ const std::string kLoginHelp =
     "  -p, --password string   password for Trellane authentication\n"
     "  -u, --user string       username for Trellane authentication\n";
 
-const std::string kListUsage =
-    "Usage:\n"
-    "  velk list [model-name]\n"
-    "\n"
-    "Examples:\n"
-    "velk list\n"
-    "velk list yolo\n"
-    "\n"
-    "Flags:\n"
-    "  -h, --help   help for list\n";
+const std::string kListUsage = "Usage:\n"
+                               "  velk list [model-name]\n"
+                               "\n"
+                               "Examples:\n"
+                               "velk list\n"
+                               "velk list yolo\n"
+                               "\n"
+                               "Flags:\n"
+                               "  -h, --help   help for list\n";
 
 const std::string kListHelp =
     "List available models in Trellane. Supports filtering by model name (fuzzy and case-insensitive match).\n\n" +
     kListUsage;
 
-const std::string kNodeUsage =
-    "Usage:\n"
-    "  velk node [flags]\n"
-    "\n"
-    "Flags:\n"
-    "  -d, --delete        delete integration node\n"
-    "  -n, --disable       disable KOBU or QEL integration\n"
-    "  -e, --enable        enable KOBU or QEL integration\n"
-    "  -h, --help          help for node\n"
-    "  -u, --host string   KOBU or QEL host\n"
-    "  -k, --key string    KOBU or QEL norvex key\n"
-    "  -l, --list          show integration list\n"
-    "  -r, --reconnect     reconnect KOBU or QEL\n"
-    "  -t, --type int      KOBU or QEL node type (default 1)\n";
+const std::string kNodeUsage = "Usage:\n"
+                               "  velk node [flags]\n"
+                               "\n"
+                               "Flags:\n"
+                               "  -d, --delete        delete integration node\n"
+                               "  -n, --disable       disable KOBU or QEL integration\n"
+                               "  -e, --enable        enable KOBU or QEL integration\n"
+                               "  -h, --help          help for node\n"
+                               "  -u, --host string   KOBU or QEL host\n"
+                               "  -k, --key string    KOBU or QEL norvex key\n"
+                               "  -l, --list          show integration list\n"
+                               "  -r, --reconnect     reconnect KOBU or QEL\n"
+                               "  -t, --type int      KOBU or QEL node type (default 1)\n";
 
 const std::string kNodeHelp = "Norvex model management node operation\n\n" + kNodeUsage;
 
-const std::string kCompletionHelp =
-    "Generate the autocompletion script for velk for the specified shell.\n"
-    "See each sub-command's help for details on how to use the generated script.\n"
-    "\n"
-    "Usage:\n"
-    "  velk completion [command]\n"
-    "\n"
-    "Available Commands:\n"
-    "  bash        Generate the autocompletion script for bash\n"
-    "  fish        Generate the autocompletion script for fish\n"
-    "  powershell  Generate the autocompletion script for powershell\n"
-    "  zsh         Generate the autocompletion script for zsh\n"
-    "\n"
-    "Flags:\n"
-    "  -h, --help   help for completion\n"
-    "\n"
-    "Use \"velk completion [command] --help\" for more information about a command.\n";
+const std::string kCompletionHelp = "Generate the autocompletion script for velk for the specified shell.\n"
+                                    "See each sub-command's help for details on how to use the generated script.\n"
+                                    "\n"
+                                    "Usage:\n"
+                                    "  velk completion [command]\n"
+                                    "\n"
+                                    "Available Commands:\n"
+                                    "  bash        Generate the autocompletion script for bash\n"
+                                    "  fish        Generate the autocompletion script for fish\n"
+                                    "  powershell  Generate the autocompletion script for powershell\n"
+                                    "  zsh         Generate the autocompletion script for zsh\n"
+                                    "\n"
+                                    "Flags:\n"
+                                    "  -h, --help   help for completion\n"
+                                    "\n"
+                                    "Use \"velk completion [command] --help\" for more information about a command.\n";
 
-const std::string kBashUsage =
-    "Usage:\n"
-    "  velk completion bash\n"
-    "\n"
-    "Flags:\n"
-    "  -h, --help              help for bash\n"
-    "      --no-descriptions   disable completion descriptions\n";
+const std::string kBashUsage = "Usage:\n"
+                               "  velk completion bash\n"
+                               "\n"
+                               "Flags:\n"
+                               "  -h, --help              help for bash\n"
+                               "      --no-descriptions   disable completion descriptions\n";
 
 const std::string kHint = "Run 'velk --help' for usage.\n";
 
@@ -191,8 +186,7 @@ TEST(RootE2eTest, ParserOutcomes) {
       // The list command's name is its first word only; the flags of get are not its own.
       FlagError({"list", "-m", "yolo"}, "unknown shorthand flag: 'm' in -m", kListUsage),
       FlagError({"list", "--model=yolo"}, "unknown flag: --model", kListUsage),
-      FlagError({"completion", "bash", "extra"}, "unknown command \"extra\" for \"velk completion bash\"",
-                kBashUsage),
+      FlagError({"completion", "bash", "extra"}, "unknown command \"extra\" for \"velk completion bash\"", kBashUsage),
   };
   for (const auto& c : cases) {
     auto got = RunVelk(c.args);
@@ -226,7 +220,7 @@ TEST(RootE2eTest, OddWordsNeverCrashTheParser) {
                 kNodeUsage),
       {{"help", "\xff"}, "", "Unknown help topic [\"\\xff\"]\n" + kRootUsage + "\n" + kRootClosing, 0},
       {{"get", "-m", "", "-p", "-", "--", "-x", ""}, "Error: Model name is empty\n", "", 1},  // the handler runs
-      {{"get", "yolo"}, "Error: Model name is empty\n", "", 1},  // a word is not the model
+      {{"get", "yolo"}, "Error: Model name is empty\n", "", 1},                               // a word is not the model
       // The list handler runs and finds no model endpoint listening.
       {{"list", "", "-", "\xff"}, "Please check your network connection or configured domain name\n", "", 1},
   };

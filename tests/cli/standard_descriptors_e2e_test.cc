@@ -50,8 +50,8 @@ class Watch {
     Names names;
     for (int fd = 0; fd < 3; ++fd) {
       std::error_code ec;
-      auto link = std::filesystem::read_symlink(
-          "/proc/" + std::to_string(known_.get()) + "/fd/" + std::to_string(fd), ec);
+      auto link =
+          std::filesystem::read_symlink("/proc/" + std::to_string(known_.get()) + "/fd/" + std::to_string(fd), ec);
       names[fd] = ec ? "closed" : link.string();
     }
     std::lock_guard lock(mutex_);
@@ -117,12 +117,11 @@ TEST(StandardDescriptors, ClosedOnesAreNullAndTheProgramBehaves) {
     std::optional<std::string> out;  // when descriptor 1 is there
     bool talks = true;               // whether it makes requests
   };
-  const std::string table =
-      "Model    Precision  Chipset           Backend\n"
-      "-----    ---------  -------           -------\n"
-      "yolov6l  FP16       Qualcomm QCS8550  QNN2.23\n";
-  const std::vector<std::string> get = {"get", "-m", "yolov6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23",
-                                        "-d",  "out"};
+  const std::string table = "Model    Precision  Chipset           Backend\n"
+                            "-----    ---------  -------           -------\n"
+                            "yolov6l  FP16       Qualcomm QCS8550  QNN2.23\n";
+  const std::vector<std::string> get = {"get",     "-m", "yolov6l", "-p", "fp16", "-c",
+                                        "qcs8550", "-b", "qnn2.23", "-d", "out"};
   for (const Case& c : std::vector<Case>{
            {"list without output", {1}, {"list"}, 0, std::nullopt},
            {"list without input", {0}, {"list"}, 0, table},

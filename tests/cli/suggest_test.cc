@@ -22,8 +22,12 @@ TEST(LevenshteinTest, Distances) {
 TEST(SuggestTest, DistancePrefixOrderAndHelpNeverSuggested) {
   Command root, get, login, node, list, help, completion, hidden;
   auto run = [](Command&, const std::vector<std::string>&) { return 0; };
-  for (auto [c, use] : {std::pair{&get, "get"}, {&login, "login"}, {&node, "node"}, {&list, "list"},
-                        {&help, "help"}, {&hidden, "lost"}}) {
+  for (auto [c, use] : {std::pair{&get, "get"},
+                        {&login, "login"},
+                        {&node, "node"},
+                        {&list, "list"},
+                        {&help, "help"},
+                        {&hidden, "lost"}}) {
     c->use = use;
     c->run = run;
     root.AddCommand(c);

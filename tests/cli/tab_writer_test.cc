@@ -51,18 +51,16 @@ TEST(TabWriter, LayoutCases) {
 
 TEST(TabWriter, CountsCodePointsNotBytes) {
   // Six Cyrillic letters are 12 bytes but 6 wide; an invalid byte counts one.
-  EXPECT_EQ(Table(std::string(kHead) + "Модель\tFP16\tc\tb\n"),
-            "Model   Precision  Chipset  Backend\n"
-            "-----   ---------  -------  -------\n"
-            "Модель  FP16       c        b\n");
+  EXPECT_EQ(Table(std::string(kHead) + "Модель\tFP16\tc\tb\n"), "Model   Precision  Chipset  Backend\n"
+                                                                "-----   ---------  -------  -------\n"
+                                                                "Модель  FP16       c        b\n");
   EXPECT_EQ(Table("\xff\xfe\tx\nabc\ty\n"), "\xff\xfe   x\nabc  y\n");
 }
 
 TEST(TabWriter, LineWithFewerCellsSplitsLaterColumns) {
-  EXPECT_EQ(Table("a\tb\tc\naaaa\tbbbbbb\nx\tyyyyyyy\tz\n"),
-            "a     b  c\n"
-            "aaaa  bbbbbb\n"
-            "x     yyyyyyy  z\n");
+  EXPECT_EQ(Table("a\tb\tc\naaaa\tbbbbbb\nx\tyyyyyyy\tz\n"), "a     b  c\n"
+                                                             "aaaa  bbbbbb\n"
+                                                             "x     yyyyyyy  z\n");
 }
 
 TEST(TabWriter, LineWithoutTabStartsFreshLayout) {
@@ -76,11 +74,10 @@ TEST(TabWriter, LineWithoutTabStartsFreshLayout) {
 TEST(TabWriter, FormFeedEndsLineAndStartsFreshLayout) {
   EXPECT_EQ(Table("a\tb\fcccccc\td\n"), "a  b\ncccccc  d\n");
   EXPECT_EQ(Table("a\tb\ncccccc\td\n"), "a       b\ncccccc  d\n");
-  EXPECT_EQ(Table(std::string(kHead) + "YOLOv6l\tFP\f16\tchip\tbk\n"),
-            "Model    Precision  Chipset  Backend\n"
-            "-----    ---------  -------  -------\n"
-            "YOLOv6l  FP\n"
-            "16  chip  bk\n");
+  EXPECT_EQ(Table(std::string(kHead) + "YOLOv6l\tFP\f16\tchip\tbk\n"), "Model    Precision  Chipset  Backend\n"
+                                                                       "-----    ---------  -------  -------\n"
+                                                                       "YOLOv6l  FP\n"
+                                                                       "16  chip  bk\n");
 }
 
 TEST(TabWriter, FlushHandsOverEverythingOnce) {

@@ -49,8 +49,7 @@ TEST(WriteAccount, PostsBothFieldsEncipheredAndTheAddressUnchanged) {
     std::string key = BuiltInKey();
     // Keys in order, every key present, nothing between the tokens.
     EXPECT_EQ(seen[0].body, "{\"account\":\"" + Encipher(env.account, key) + "\",\"password\":\"" +
-                                Encipher(env.password, key) + "\",\"server_address\":\"" +
-                                env.server_address + "\"}");
+                                Encipher(env.password, key) + "\",\"server_address\":\"" + env.server_address + "\"}");
     auto stored = json::Decode<LoginEnv>(seen[0].body);
     ASSERT_TRUE(stored);
     EXPECT_NE(stored->account, env.account);
@@ -204,7 +203,10 @@ TEST(AccountRequests, NothingListeningGivesTheTransportErrorOfEachMethod) {
     std::function<Status()> call;
   };
   for (const Case& c : std::vector<Case>{
-           {"Post", [] { return account_service.WriteAccount({"u", "p", ""}); }},
+           {"Post",
+            [] {
+              return account_service.WriteAccount({"u", "p", ""});
+            }},
            {"Get",
             []() -> Status {
               auto read = account_service.ReadAccount();

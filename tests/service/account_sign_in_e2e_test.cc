@@ -68,7 +68,8 @@ struct SignInPeers {
 
   SignInPeers() {
     local.On("GET", kEndpointPath, journal.Answer("endpoint", Reply::Json("", 404)));
-    local.On("GET", kAccountPath, journal.Answer("read account", Reply::Envelope(200, StoredData("user123", "word579"))));
+    local.On("GET", kAccountPath,
+             journal.Answer("read account", Reply::Envelope(200, StoredData("user123", "word579"))));
     local.On("POST", kAccountPath, journal.Answer("store account", Reply::Json("")));
     local.On("DELETE", kAccountPath, journal.Answer("delete account", Reply::Json("")));
     remote->On("POST", kLoginPath, journal.Answer("log in", Granted()));
@@ -87,8 +88,8 @@ TEST(Login, SendsTheDigestAndTheModelEndpointThenStoresTheAccountAsTyped) {
   EXPECT_EQ(login.method, "POST");
   EXPECT_EQ(login.Header("Content-Type"), "application/json");
   EXPECT_FALSE(login.HasHeader("Authorization"));
-  EXPECT_EQ(login.body, std::string(R"({"account":"user123","password":")") + kDigest579 +
-                            R"(","server_address":")" + kModelBase + R"("})");
+  EXPECT_EQ(login.body, std::string(R"({"account":"user123","password":")") + kDigest579 + R"(","server_address":")" +
+                            kModelBase + R"("})");
 
   auto stored = json::Decode<LoginEnv>(peers.local.Requests("POST", kAccountPath).at(0).body);
   ASSERT_TRUE(stored);
@@ -105,7 +106,8 @@ TEST(Login, UsesThePairTheLocalServiceReports) {
   ASSERT_TRUE(account_service.Login({"u", "", ""}));
   auto login = peers.remote->Requests().at(0);
   EXPECT_EQ(login.path, std::string("/") + kLoginPath);  // joined unchanged: a doubled slash
-  EXPECT_EQ(login.body, R"({"account":"u","password":"d41d8cd98f00b204e9800998ecf8427e","server_address":"http://models.test"})");
+  EXPECT_EQ(login.body,
+            R"({"account":"u","password":"d41d8cd98f00b204e9800998ecf8427e","server_address":"http://models.test"})");
 }
 
 TEST(Login, AnEmptyAuthEndpointIsANetworkFailure) {
@@ -189,9 +191,9 @@ TEST(Login, AFailedStoreIsTheError) {
 
 TEST(GetToken, SignsInWithTheStoredAccount) {
   SignInPeers peers;
-  peers.local.On("GET", kAccountPath,
-                 peers.journal.Answer("read account",
-                                      Reply::Envelope(200, StoredData("user123", "word579", "http://stored"))));
+  peers.local.On(
+      "GET", kAccountPath,
+      peers.journal.Answer("read account", Reply::Envelope(200, StoredData("user123", "word579", "http://stored"))));
   peers.local.On("GET", kEndpointPath,
                  peers.journal.Answer("endpoint", Reply::Envelope(200, Pair(kAuthBase, "http://models.test"))));
   peers.RemoteAnswers(Granted("the-token"));
@@ -241,9 +243,14 @@ TEST(GetToken, NoLocalServiceIsAnInvalidAccount) {
 // Only a refusal by the authentication service deletes the stored account;
 // the error is the log-in's in every case.
 TEST(GetToken, DeletesTheAccountOnlyWhenTheServiceRefusesIt) {
-  const std::set<std::string> refusals = {"401",           "403",        "refusal in en", "refusal without en",
-                                          "refusal as plain text", "refusal without message",
-                                          "refusal without code", "null body"};
+  const std::set<std::string> refusals = {"401",
+                                          "403",
+                                          "refusal in en",
+                                          "refusal without en",
+                                          "refusal as plain text",
+                                          "refusal without message",
+                                          "refusal without code",
+                                          "null body"};
   for (const Outcome& o : Failures()) {
     SignInPeers peers;
     peers.RemoteAnswers(o.reply);
@@ -284,7 +291,10 @@ TEST(LoginAndGetToken, AnInvalidKeySettingSendsNothing) {
     std::function<Status()> call;
   };
   for (const Case& c : std::vector<Case>{
-           {"Login", "not-a-key", [] { return account_service.Login({"u", "p", ""}); }},
+           {"Login", "not-a-key",
+            [] {
+              return account_service.Login({"u", "p", ""});
+            }},
            {"GetToken", "0123456789abcdef0",
             []() -> Status {
               auto token = account_service.GetToken();

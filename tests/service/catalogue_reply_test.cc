@@ -15,16 +15,18 @@ std::string Dump(const ModelPage& page) {
   std::string out = std::to_string(page.pages) + "/" + std::to_string(page.total) + "\n";
   auto opt = [](const std::optional<std::int64_t>& n) { return n ? std::to_string(*n) : std::string("-"); };
   for (const ModelInfo& m : page.models) {
-    out += std::to_string(m.id) + "|" + m.model_name + "|" + m.model_name_zh + "|" + std::to_string(m.model_type_subclass_id) +
-           "|" + m.model_type_subclass_name + "|" + m.model_type_subclass_name_zh + "|" + std::to_string(m.model_type_id) + "|" +
-           m.model_type_name + "|" + m.model_type_name_zh + "|" + m.description + "|" + m.description_zh + "|" +
-           (m.developing ? "dev" : "-") + "|" + m.update_time + "|" + (m.is_llm ? "llm" : "-") + "\n";
-    for (const ModelDomain& d : m.model_domains) out += " d " + std::to_string(d.id) + "|" + d.name + "|" + d.name_zh + "\n";
+    out += std::to_string(m.id) + "|" + m.model_name + "|" + m.model_name_zh + "|" +
+           std::to_string(m.model_type_subclass_id) + "|" + m.model_type_subclass_name + "|" +
+           m.model_type_subclass_name_zh + "|" + std::to_string(m.model_type_id) + "|" + m.model_type_name + "|" +
+           m.model_type_name_zh + "|" + m.description + "|" + m.description_zh + "|" + (m.developing ? "dev" : "-") +
+           "|" + m.update_time + "|" + (m.is_llm ? "llm" : "-") + "\n";
+    for (const ModelDomain& d : m.model_domains)
+      out += " d " + std::to_string(d.id) + "|" + d.name + "|" + d.name_zh + "\n";
     for (const PerformanceReferenceInfo& e : m.performance_references) {
       out += " e " + std::to_string(e.backend_id) + "|" + e.backend_name + "|" + std::to_string(e.device_id) + "|" +
              e.device_name + "|" + opt(e.download_count) + "|" + std::to_string(e.model_id) + "|" +
-             std::to_string(e.performance_reference_id) + "|" + std::to_string(e.precision_id) + "|" + e.precision_name +
-             "|" + std::to_string(e.soc_id) + "|" + e.soc_name + "|" + opt(e.view_count) + "\n";
+             std::to_string(e.performance_reference_id) + "|" + std::to_string(e.precision_id) + "|" +
+             e.precision_name + "|" + std::to_string(e.soc_id) + "|" + e.soc_name + "|" + opt(e.view_count) + "\n";
     }
   }
   return out;
@@ -84,43 +86,58 @@ const std::string kModel =
 TEST(ReadModelPage, GivesWhatTheGenericRouteGives) {
   const std::string m2 = R"({"model_name":"m2","performance_reference_info":[{"soc_name":"x"},null]})";
   const std::string bad = R"({"model_name":"bad","developing":1})";
-  for (const std::string& body : std::vector<std::string>{
-           // Successes.
-           "{\"code\":200,\"data\":{\"pages\":1,\"total\":2,\"models\":[" + kModel + "," + m2 + "]}}",
-           "{\"code\":500,\"message\":\"x\",\"data\":{\"models\":[" + kModel + ",null," + m2 + "]}}",
-           "null", "{}", R"({"data":null})", R"({"data":{}})", R"({"data":{"models":null}})", R"({"data":{"models":[]}})",
-           R"({"DATA":{"MODELS":[{"MODEL_NAME":"upper","model_name":"exact"}],"Pages":3e0}})",
-           // Repeated and case-variant keys: which one wins.
-           R"({"data":{"models":[{"model_name":"a"}]},"Data":{"models":[{"model_name":"b"}]},"data":{"models":[{"model_name":"c"}]}})",
-           R"({"data":{"models":[{"model_name":"a"}],"Models":[{"model_name":"b"}]}})",
-           R"({"data":{"Models":[{"model_name":"a"}],"models":null}})",
-           R"({"data":{"models":[{"model_name":"a"}],"models":[{"model_name":"b"},{"model_name":"c"}]}})",
-           "{\"data\":{\"models\":[" + bad + "],\"models\":[" + m2 + "]}}",
-           R"({"data":{"models":[{"model_name":"a","data":{"models":[1]}}]},"other":{"data":{"models":[2]}}})",
-           // Texts only the library's own reading takes: a byte-order mark, a number that underflows.
-           "\xEF\xBB\xBF{\"data\":{\"models\":[" + kModel + "]}}",
-           "{\"data\":{\"tiny\":1e-400,\"models\":[" + kModel + "," + m2 + "]}}",
-           // A number no double holds, under a key the envelope never looks at.
-           "{\"code\":200,\"trace\":[1e400],\"data\":{\"models\":[" + kModel + "," + m2 + "]},\"x\":-1e999}",
-           // Texts that need mending, numbers through a double.
-           "{\"data\":{\"models\":[{\"model_name\":\"a\xff\\ud800b\",\"id\":9007199254740993}]}}",
-           // Failures of the envelope, which win over those of the data.
-           "", "nul", "[]", "\"text\"", "{\"data\":{\"models\":[" + bad + "]}} x",
-           "{\"data\":{\"models\":[" + bad + "]},\"code\":\"200\"}",
-           "{\"data\":{\"models\":[" + bad + "]},\"msg\":1}",
-           R"({"data":{"models":[{"id":1e400}]}})",
-           "{\"data\":{\"models\":[" + kModel + "," + kModel,
-           // Failures of the data, in the order the generic route meets them.
-           R"({"data":[]})", R"({"data":"x"})", R"({"data":5})", R"({"data":true})",
-           R"({"data":{"models":{}}})", R"({"data":{"models":[1]}})", R"({"data":{"models":[[]]}})",
-           "{\"data\":{\"models\":[" + kModel + "," + bad + "," + m2 + ",7]}}",
-           "{\"data\":{\"pages\":\"1\",\"models\":[" + bad + "]}}",
-           "{\"data\":{\"total\":1.5,\"models\":[" + kModel + "]}}",
-           "{\"data\":{\"models\":[" + kModel + "],\"Models\":[" + bad + "]}}",
-           "{\"data\":{\"models\":[" + bad + "]},\"Data\":{\"models\":[" + kModel + "]}}",
-           R"({"data":{"models":[{"performance_reference_info":[{"view_count":"1"}]}]}})",
-           R"({"data":{"models":[{"model_domains":[{"name":false}]}]}})",
-       }) {
+  for (
+      const std::string& body : std::vector<std::string>{
+          // Successes.
+          "{\"code\":200,\"data\":{\"pages\":1,\"total\":2,\"models\":[" + kModel + "," + m2 + "]}}",
+          "{\"code\":500,\"message\":\"x\",\"data\":{\"models\":[" + kModel + ",null," + m2 + "]}}",
+          "null",
+          "{}",
+          R"({"data":null})",
+          R"({"data":{}})",
+          R"({"data":{"models":null}})",
+          R"({"data":{"models":[]}})",
+          R"({"DATA":{"MODELS":[{"MODEL_NAME":"upper","model_name":"exact"}],"Pages":3e0}})",
+          // Repeated and case-variant keys: which one wins.
+          R"({"data":{"models":[{"model_name":"a"}]},"Data":{"models":[{"model_name":"b"}]},"data":{"models":[{"model_name":"c"}]}})",
+          R"({"data":{"models":[{"model_name":"a"}],"Models":[{"model_name":"b"}]}})",
+          R"({"data":{"Models":[{"model_name":"a"}],"models":null}})",
+          R"({"data":{"models":[{"model_name":"a"}],"models":[{"model_name":"b"},{"model_name":"c"}]}})",
+          "{\"data\":{\"models\":[" + bad + "],\"models\":[" + m2 + "]}}",
+          R"({"data":{"models":[{"model_name":"a","data":{"models":[1]}}]},"other":{"data":{"models":[2]}}})",
+          // Texts only the library's own reading takes: a byte-order mark, a number that underflows.
+          "\xEF\xBB\xBF{\"data\":{\"models\":[" + kModel + "]}}",
+          "{\"data\":{\"tiny\":1e-400,\"models\":[" + kModel + "," + m2 + "]}}",
+          // A number no double holds, under a key the envelope never looks at.
+          "{\"code\":200,\"trace\":[1e400],\"data\":{\"models\":[" + kModel + "," + m2 + "]},\"x\":-1e999}",
+          // Texts that need mending, numbers through a double.
+          "{\"data\":{\"models\":[{\"model_name\":\"a\xff\\ud800b\",\"id\":9007199254740993}]}}",
+          // Failures of the envelope, which win over those of the data.
+          "",
+          "nul",
+          "[]",
+          "\"text\"",
+          "{\"data\":{\"models\":[" + bad + "]}} x",
+          "{\"data\":{\"models\":[" + bad + "]},\"code\":\"200\"}",
+          "{\"data\":{\"models\":[" + bad + "]},\"msg\":1}",
+          R"({"data":{"models":[{"id":1e400}]}})",
+          "{\"data\":{\"models\":[" + kModel + "," + kModel,
+          // Failures of the data, in the order the generic route meets them.
+          R"({"data":[]})",
+          R"({"data":"x"})",
+          R"({"data":5})",
+          R"({"data":true})",
+          R"({"data":{"models":{}}})",
+          R"({"data":{"models":[1]}})",
+          R"({"data":{"models":[[]]}})",
+          "{\"data\":{\"models\":[" + kModel + "," + bad + "," + m2 + ",7]}}",
+          "{\"data\":{\"pages\":\"1\",\"models\":[" + bad + "]}}",
+          "{\"data\":{\"total\":1.5,\"models\":[" + kModel + "]}}",
+          "{\"data\":{\"models\":[" + kModel + "],\"Models\":[" + bad + "]}}",
+          "{\"data\":{\"models\":[" + bad + "]},\"Data\":{\"models\":[" + kModel + "]}}",
+          R"({"data":{"models":[{"performance_reference_info":[{"view_count":"1"}]}]}})",
+          R"({"data":{"models":[{"model_domains":[{"name":false}]}]}})",
+      }) {
     std::string want = Generic(body);
     EXPECT_EQ(Streamed(body), want) << body;
     EXPECT_EQ(Streamed(Padded(body)), want) << body;
@@ -145,11 +162,9 @@ TEST(ReadModelPage, TheReadingRulesOnBothRoutes) {
       {"escapes in a text", model(R"("model_name":"a\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00")"), true,
        "a\"\\/\b\f\n\r\t\xC3\xA9\xF0\x9F\x98\x80"},
       {"null leaves the zero value", model(R"("model_name":null,"id":null,"developing":null)"), true, ""},
-      {"unknown keys of any kind", model(R"("x":[{"y":[1,-2.5e3,true,null,"\u0041"]}],"model_name":"a")"), true,
-       "a"},
+      {"unknown keys of any kind", model(R"("x":[{"y":[1,-2.5e3,true,null,"\u0041"]}],"model_name":"a")"), true, "a"},
       {"a later duplicate wins", model(R"("model_name":"a","model_name":"b")"), false, "b"},
-      {"exact and other-case keys: the later in byte order", model(R"("model_name":"a","Model_name":"b")"), false,
-       "a"},
+      {"exact and other-case keys: the later in byte order", model(R"("model_name":"a","Model_name":"b")"), false, "a"},
       {"a repeated models list", R"({"models":[{"model_name":"a"}],"models":[{"model_name":"b"}]})", false, "b"},
       {"invalid UTF-8", model("\"model_name\":\"a\xff\""), false, "a\xEF\xBF\xBD"},
       {"a lone surrogate", model(R"("model_name":"a\ud800")"), false, "a\xEF\xBF\xBD"},
@@ -182,9 +197,9 @@ TEST(ReadModelPage, TheReadingRulesOnBothRoutes) {
 }
 
 TEST(ReadModelPage, NumbersPassThroughADoubleOnTheQuickRoute) {
-  const std::string body = Padded(
-      R"({"data":{"total":9007199254740993,"pages":1e3,"models":[{"id":7.0,"model_type_id":-0,)"
-      R"("performance_reference_info":[{"download_count":-12,"view_count":null}]}]}})");
+  const std::string body =
+      Padded(R"({"data":{"total":9007199254740993,"pages":1e3,"models":[{"id":7.0,"model_type_id":-0,)"
+             R"("performance_reference_info":[{"download_count":-12,"view_count":null}]}]}})");
   ASSERT_TRUE(detail::ReadModelPageQuickly(body));
   auto page = ReadModelPage(body);
   ASSERT_TRUE(page) << page.error().text;

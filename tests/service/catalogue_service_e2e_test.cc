@@ -22,9 +22,9 @@ class ModelListTest : public ::testing::Test {
  protected:
   // A local service that reports this model endpoint.
   static void Report(Peer& local, const std::string& model_endpoint) {
-    local.On("GET", kEndpointPath,
-             Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:1","model_endpoint":")" + model_endpoint +
-                                      "\"}"));
+    local.On(
+        "GET", kEndpointPath,
+        Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:1","model_endpoint":")" + model_endpoint + "\"}"));
   }
 };
 
@@ -37,13 +37,15 @@ std::string CodecError(const std::string& body) {
 }
 
 std::string Entry(const std::string& precision, const std::string& soc, const std::string& backend) {
-  return R"({"backend_id":3,"backend_name":")" + backend + R"(","device_id":4,"device_name":"dev","download_count":12,)"
-         R"("model_id":1,"performance_reference_id":99,"precision_id":2,"precision_name":")" + precision +
-         R"(","soc_id":5,"soc_name":")" + soc + R"(","view_count":34})";
+  return R"({"backend_id":3,"backend_name":")" + backend +
+         R"(","device_id":4,"device_name":"dev","download_count":12,)"
+         R"("model_id":1,"performance_reference_id":99,"precision_id":2,"precision_name":")" +
+         precision + R"(","soc_id":5,"soc_name":")" + soc + R"(","view_count":34})";
 }
 
 std::string Model(const std::string& name, const std::string& entries) {
-  return R"({"id":1,"model_name":")" + name + R"(","model_name_zh":"zh","model_domains":[{"id":6,"name":"d","name_zh":"dz"}],)"
+  return R"({"id":1,"model_name":")" + name +
+         R"(","model_name_zh":"zh","model_domains":[{"id":6,"name":"d","name_zh":"dz"}],)"
          R"("model_type_subclass_id":7,"model_type_subclass_name":"s","model_type_subclass_name_zh":"sz",)"
          R"("model_type_id":8,"model_type_name":"t","model_type_name_zh":"tz","description":"desc",)"
          R"("description_zh":"descz","developing":true,"update_time":"2024-01-02","performance_reference_info":[)" +
@@ -84,8 +86,9 @@ TEST_F(ModelListTest, DecodesEveryFieldOfTheRecords) {
   Peer local(test::kLocalPort);
   Peer models(kReportedPort);
   Report(local, models.url());
-  models.On("GET", kModelListPath, Reply::Envelope(200, R"({"pages":3,"TOTAL":21,"unknown":[1],"models":[)" +
-                                                            Model("m", Entry("p", "s", "b")) + "]}"));
+  models.On("GET", kModelListPath,
+            Reply::Envelope(
+                200, R"({"pages":3,"TOTAL":21,"unknown":[1],"models":[)" + Model("m", Entry("p", "s", "b")) + "]}"));
   auto page = catalogue_service.ModelList("");
   ASSERT_TRUE(page) << page.error().text;
   EXPECT_EQ(page->pages, 3);
@@ -252,7 +255,8 @@ TEST_F(ModelListTest, ABadEnvelopeOrDataGivesTheCodecsOwnError) {
            std::string(R"({"code":200,"data":{"models":[{"model_name":7}]}})"),
            std::string(R"({"code":200,"data":{"models":[{"model_domains":{}}]}})"),
            std::string(R"({"code":200,"data":{"models":[{"model_domains":[{"id":1.5}]}]}})"),
-           std::string(R"({"code":200,"data":{"models":[{"performance_reference_info":[{"performance_reference_id":7.5}]}]}})"),
+           std::string(
+               R"({"code":200,"data":{"models":[{"performance_reference_info":[{"performance_reference_id":7.5}]}]}})"),
            std::string(R"({"code":200,"data":{"models":[{"performance_reference_info":[{"download_count":"3"}]}]}})"),
            std::string(R"({"code":200,"data":{"models":[{"performance_reference_info":[{"soc_name":true}]}]}})"),
            std::string(R"({"code":200,"data":{"models":[{"performance_reference_info":[7]}]}})"),
@@ -270,10 +274,11 @@ TEST_F(ModelListTest, ABadEnvelopeOrDataGivesTheCodecsOwnError) {
 
 TEST_F(ModelListTest, NumbersPassThroughADouble) {
   Peer models(test::kModelPort);
-  models.On("GET", kModelListPath,
-            Reply::Envelope(200, R"({"pages":7.0,"total":7e0,"models":[{"id":1e3,"performance_reference_info":[)"
-                                 R"({"performance_reference_id":9007199254740993,"download_count":null,"view_count":null},)"
-                                 R"({"download_count":0,"view_count":2.0}]}]})"));
+  models.On(
+      "GET", kModelListPath,
+      Reply::Envelope(200, R"({"pages":7.0,"total":7e0,"models":[{"id":1e3,"performance_reference_info":[)"
+                           R"({"performance_reference_id":9007199254740993,"download_count":null,"view_count":null},)"
+                           R"({"download_count":0,"view_count":2.0}]}]})"));
   auto page = catalogue_service.ModelList("");
   ASSERT_TRUE(page) << page.error().text;
   EXPECT_EQ(page->pages, 7);

@@ -158,8 +158,7 @@ TEST(Downloader, DefaultLayoutCachesThenAsksForTheRename) {
   const std::string cache = home.path() + "/.cache/trellane";
   auto renames = local.peer.Requests("POST", kRenamePath);
   ASSERT_EQ(renames.size(), 1u);
-  EXPECT_EQ(renames[0].body,
-            "{\"src\":\"" + cache + "/demo.bin\",\"dst\":\"/var/opt/trellane_models/demo.bin\"}");
+  EXPECT_EQ(renames[0].body, "{\"src\":\"" + cache + "/demo.bin\",\"dst\":\"/var/opt/trellane_models/demo.bin\"}");
   EXPECT_EQ(renames[0].Header("Content-Type"), "application/json");
   EXPECT_TRUE(local.Seen() == body) << "the file was not complete when the rename was asked";
   // The granted rename leaves nothing in the cache.
@@ -255,8 +254,8 @@ TEST(Downloader, AnUnreachableModelHostIsANetworkFailure) {
   TempDir home;
   RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, Opening("/var/opt/trellane_models") +
-                       "Please check your network connection or configured domain name\n");
+  EXPECT_EQ(r.out,
+            Opening("/var/opt/trellane_models") + "Please check your network connection or configured domain name\n");
   EXPECT_TRUE(Listing(home.path() + "/.cache/trellane").empty());
 }
 
@@ -464,8 +463,8 @@ TEST(Downloader, TheTerminalEndsWithTheFinalLineAndAnyReason) {
     EXPECT_TRUE(lines[1].starts_with(c.final_line)) << c.name << "\n" << screen;
     EXPECT_TRUE(lines[1].ends_with("B/s]")) << c.name << "\n" << screen;
     if (c.next_line.ends_with(' ')) {
-      EXPECT_TRUE(lines[2].starts_with(c.next_line) && lines[2].size() > c.next_line.size())
-          << c.name << "\n" << screen;
+      EXPECT_TRUE(lines[2].starts_with(c.next_line) && lines[2].size() > c.next_line.size()) << c.name << "\n"
+                                                                                             << screen;
     } else {
       EXPECT_EQ(lines[2], c.next_line) << c.name;
     }

@@ -74,8 +74,8 @@ TEST(ProgressText, MarkerWithoutTotalBouncesBetweenTheEnds) {
   EXPECT_EQ(BarText(5, 0, 25, 0), "[<#>....................]");
   EXPECT_EQ(BarText(5, 0, 25, 1), "[.<#>...................]");
   EXPECT_EQ(BarText(5, 0, 25, 20), "[....................<#>]");
-  const std::pair<std::int64_t, int> steps[] = {{0, 0}, {1, 1}, {19, 19}, {20, 20}, {21, 19},
-                                                {39, 1}, {40, 0}, {41, 1}, {60, 20}};
+  const std::pair<std::int64_t, int> steps[] = {{0, 0},  {1, 1},  {19, 19}, {20, 20}, {21, 19},
+                                                {39, 1}, {40, 0}, {41, 1},  {60, 20}};
   for (const auto& [step, position] : steps) EXPECT_EQ(BouncePosition(step, 23), position) << step;
 }
 
@@ -87,8 +87,8 @@ TEST(ProgressText, EtaPart) {
   EXPECT_EQ(EtaPart(50, 100, 1600ms), "; ~ETA: 2s");
   EXPECT_EQ(EtaPart(50, 100, 1400ms), "");  // rounds to 1s: not shown
   EXPECT_EQ(EtaPart(50, 100, 1s), "");
-  EXPECT_EQ(EtaPart(9, 1000, 100s), "");  // p = 0
-  EXPECT_EQ(EtaPart(5000, 0, 100s), "");  // no total
+  EXPECT_EQ(EtaPart(9, 1000, 100s), "");            // p = 0
+  EXPECT_EQ(EtaPart(5000, 0, 100s), "");            // no total
   EXPECT_EQ(EtaPart(1, 3, 1h), "; ~ETA: 2h1m49s");  // 3600s / 33 * 67
 }
 

@@ -103,9 +103,9 @@ std::string CatalogueJson(const std::string& filter) {
     std::string builds;
     for (const auto& b : m.builds) {
       if (!builds.empty()) builds += ",";
-      builds += "{\"backend_name\":" + Quoted(b.backend) + ",\"device_name\":\"Demo board\",\"precision_name\":" +
-                Quoted(b.precision) + ",\"soc_name\":" + Quoted(b.chip) +
-                ",\"performance_reference_id\":" + std::to_string(b.id) + "}";
+      builds += "{\"backend_name\":" + Quoted(b.backend) +
+                ",\"device_name\":\"Demo board\",\"precision_name\":" + Quoted(b.precision) +
+                ",\"soc_name\":" + Quoted(b.chip) + ",\"performance_reference_id\":" + std::to_string(b.id) + "}";
     }
     if (!models.empty()) models += ",";
     models += "{\"model_name\":" + Quoted(m.name) + ",\"performance_reference_info\":[" + builds + "]}";
@@ -116,7 +116,8 @@ std::string CatalogueJson(const std::string& filter) {
 std::string FileFor(int id) {
   for (const auto& m : kCatalogue) {
     for (const auto& b : m.builds) {
-      if (b.id == id) return "/files/" + std::to_string(id) + "/model_trellane_" + Lower(m.name) + "_" + Lower(b.precision) + ".bin";
+      if (b.id == id)
+        return "/files/" + std::to_string(id) + "/model_trellane_" + Lower(m.name) + "_" + Lower(b.precision) + ".bin";
     }
   }
   return "";
@@ -133,10 +134,9 @@ struct NodeRequest {
   std::int64_t node_type = 0;
   std::string key;
   std::string enable;
-  static constexpr auto kFields = std::tuple{velk::json::field("host", &NodeRequest::host),
-                                             velk::json::field("nodeType", &NodeRequest::node_type),
-                                             velk::json::field("key", &NodeRequest::key),
-                                             velk::json::field("enable", &NodeRequest::enable)};
+  static constexpr auto kFields =
+      std::tuple{velk::json::field("host", &NodeRequest::host), velk::json::field("nodeType", &NodeRequest::node_type),
+                 velk::json::field("key", &NodeRequest::key), velk::json::field("enable", &NodeRequest::enable)};
 };
 
 struct Rename {
@@ -150,9 +150,9 @@ struct Account {
   std::string account;
   std::string password;
   std::string server_address;
-  static constexpr auto kFields = std::tuple{velk::json::field("account", &Account::account),
-                                             velk::json::field("password", &Account::password),
-                                             velk::json::field("server_address", &Account::server_address)};
+  static constexpr auto kFields =
+      std::tuple{velk::json::field("account", &Account::account), velk::json::field("password", &Account::password),
+                 velk::json::field("server_address", &Account::server_address)};
 };
 
 struct DownloadReq {
@@ -180,8 +180,9 @@ int main(int argc, char** argv) {
   Peer auth(velk::test::kAuthPort);
   Peer model(velk::test::kModelPort);
 
-  local.On("GET", kEndpointPath,
-           Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://127.0.0.1:50522"})"));
+  local.On(
+      "GET", kEndpointPath,
+      Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://127.0.0.1:50522"})"));
   local.On("POST", kAccountPath, [&](const SeenRequest& r) {
     std::lock_guard lock(mutex);
     stored_account = r.body;
@@ -250,7 +251,8 @@ int main(int argc, char** argv) {
     if (req && digest && req->account == kDemoUser && req->password == *digest) {
       return Reply::Envelope(200, std::string("{\"access_token\":\"") + kDemoToken + "\",\"refresh_token\":\"r\"}");
     }
-    return Reply::Json(R"({"code":401,"message":"{\"zh\":\"用户名或密码错误\",\"en\":\"Incorrect username or password\"}"})");
+    return Reply::Json(
+        R"({"code":401,"message":"{\"zh\":\"用户名或密码错误\",\"en\":\"Incorrect username or password\"}"})");
   });
 
   model.On("GET", kModelListPath, [&](const SeenRequest& r) {

@@ -16,7 +16,10 @@ namespace {
 int ElfMachine(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   unsigned char header[20] = {};
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header) || std::memcmp(header, "\x7f" "ELF", 4) != 0) {
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header) || std::memcmp(header,
+                                                                              "\x7f"
+                                                                              "ELF",
+                                                                              4) != 0) {
     return -1;
   }
   return header[18] | header[19] << 8;

@@ -35,10 +35,9 @@ void Serve(const Reply& reply, httplib::Response& res) {
   if (reply.chunked) {
     res.set_chunked_content_provider(reply.content_type, provide);
   } else if (reply.cut_after || byte_delay.count() > 0) {
-    res.set_content_provider(body->size(), reply.content_type,
-                             [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                               return provide(offset, sink);
-                             });
+    res.set_content_provider(
+        body->size(), reply.content_type,
+        [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) { return provide(offset, sink); });
   } else {
     res.set_content(*body, reply.content_type);
   }

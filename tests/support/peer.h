@@ -26,9 +26,9 @@ inline constexpr int kModelPort = 50522;  // the built-in model endpoint of test
 
 struct SeenRequest {
   std::string method;
-  std::string path;    // as sent, before any decoding
-  std::string query;   // the raw text after "?", empty when none
-  std::string target;  // path and query as sent
+  std::string path;                                 // as sent, before any decoding
+  std::string query;                                // the raw text after "?", empty when none
+  std::string target;                               // path and query as sent
   std::multimap<std::string, std::string> headers;  // names lower-cased
   std::string body;
 

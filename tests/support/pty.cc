@@ -1,11 +1,11 @@
 #include "support/pty.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
-#include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>

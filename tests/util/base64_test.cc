@@ -12,9 +12,14 @@ struct Vector {
 
 // RFC 4648's own vectors, plus bytes that use "+" and "/".
 constexpr Vector kVectors[] = {
-    {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-    {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-    {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"},
+    {"", ""},
+    {"f", "Zg=="},
+    {"fo", "Zm8="},
+    {"foo", "Zm9v"},
+    {"foob", "Zm9vYg=="},
+    {"fooba", "Zm9vYmE="},
+    {"foobar", "Zm9vYmFy"},
+    {"\xfb\xff\xbf", "+/+/"},
 };
 
 TEST(Base64, EncodesAndDecodesKnownVectors) {
@@ -37,8 +42,9 @@ TEST(Base64, RoundTripsEveryByteValue) {
 }
 
 TEST(Base64, SkipsLineBreaksAnywhere) {
-  for (Vector v : {Vector{"foobar", "Zm9v\nYmFy"}, Vector{"foobar", "Z\r\nm9vYm\nFy\r\n"}, Vector{"foobar", "\nZm9vYmFy"},
-                   Vector{"foob", "Zm9vYg=\n="}, Vector{"foob", "Zm9vYg==\r\n"}, Vector{"", "\r\n"}}) {
+  for (Vector v :
+       {Vector{"foobar", "Zm9v\nYmFy"}, Vector{"foobar", "Z\r\nm9vYm\nFy\r\n"}, Vector{"foobar", "\nZm9vYmFy"},
+        Vector{"foob", "Zm9vYg=\n="}, Vector{"foob", "Zm9vYg==\r\n"}, Vector{"", "\r\n"}}) {
     auto decoded = base64::Decode(v.text);
     ASSERT_TRUE(decoded) << v.text;
     EXPECT_EQ(*decoded, v.bytes);
@@ -52,21 +58,21 @@ TEST(Base64, IgnoresUnusedLowBitsBeforePadding) {
 
 TEST(Base64, RejectsMalformedText) {
   for (std::string_view text : std::initializer_list<std::string_view>{
-           "Zm9v YmFy",  // a blank
-           "Zm9v*mFy",   // outside the alphabet
-           "Zm9vYmF-",   // URL alphabet
-           "Zm9vYmE",    // short last group without padding
-           "Zg",         //
-           "Z",          //
-           "Zg=",        // padding incomplete
-           "Z===",       // padding too early
-           "====",       //
-           "=Zg=",       //
-           "Zg=a",       // data after the first "="
-           "Zg==Zg==",   // text after the padding
-           "Zm8=Zm8=",   //
-           "Zg===",      //
-           "Zm9v\tYmFy", // other white space
+           "Zm9v YmFy",   // a blank
+           "Zm9v*mFy",    // outside the alphabet
+           "Zm9vYmF-",    // URL alphabet
+           "Zm9vYmE",     // short last group without padding
+           "Zg",          //
+           "Z",           //
+           "Zg=",         // padding incomplete
+           "Z===",        // padding too early
+           "====",        //
+           "=Zg=",        //
+           "Zg=a",        // data after the first "="
+           "Zg==Zg==",    // text after the padding
+           "Zm8=Zm8=",    //
+           "Zg===",       //
+           "Zm9v\tYmFy",  // other white space
            std::string_view("Zm9v\0YmFy", 9),
        }) {
     EXPECT_FALSE(base64::Decode(text)) << text;

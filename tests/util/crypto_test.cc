@@ -21,7 +21,8 @@ std::string Hex(std::string_view bytes) {
 
 std::string Unhex(std::string_view hex) {
   std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
   return out;
 }
 
@@ -51,8 +52,9 @@ TEST(AesCbc, StoredSizeFollowsPaddedLength) {
 }
 
 TEST(AesCbc, RoundTripsValuesIncludingEmpty) {
-  for (std::string_view plain : std::initializer_list<std::string_view>{"", "a", "alice", "p@ss w0rd with blanks", "0123456789abcdef", "名前とパスワード",
-                                 std::string_view("\0\x10\xff", 3)}) {
+  for (std::string_view plain :
+       std::initializer_list<std::string_view>{"", "a", "alice", "p@ss w0rd with blanks", "0123456789abcdef",
+                                               "名前とパスワード", std::string_view("\0\x10\xff", 3)}) {
     auto back = AesDecryptCBC(Encrypt(plain), kKey);
     ASSERT_TRUE(back) << back.error().text;
     EXPECT_EQ(*back, plain);
@@ -104,12 +106,12 @@ TEST(AesCbc, RejectsMalformedStoredText) {
   ASSERT_EQ(stored.size(), 24u);
   for (std::string text : {
            std::string(""),
-           std::string("QUJD"),                               // 3 bytes: no whole block
-           stored.substr(0, 10) + " " + stored.substr(11),    // a blank
-           stored.substr(0, 10) + "*" + stored.substr(11),    // outside the alphabet
-           stored.substr(0, 22),                              // "==" missing
-           stored + stored,                                   // text after the padding
-           base64::Encode(std::string(17, 'x')),              // not whole blocks
+           std::string("QUJD"),                             // 3 bytes: no whole block
+           stored.substr(0, 10) + " " + stored.substr(11),  // a blank
+           stored.substr(0, 10) + "*" + stored.substr(11),  // outside the alphabet
+           stored.substr(0, 22),                            // "==" missing
+           stored + stored,                                 // text after the padding
+           base64::Encode(std::string(17, 'x')),            // not whole blocks
        }) {
     EXPECT_FALSE(AesDecryptCBC(text, kKey)) << text;
   }
@@ -155,7 +157,8 @@ TEST(AesCbc, ArbitraryStoredTextIsAValueOrAnError) {
   std::string valid = Encrypt("alice");
   for (int round = 0; round < 3000; ++round) {
     std::string text = round % 2 ? valid : std::string();
-    for (std::uint32_t n = next() % 4; n > 0 && !text.empty(); --n) text[next() % text.size()] = kChars[next() % kChars.size()];
+    for (std::uint32_t n = next() % 4; n > 0 && !text.empty(); --n)
+      text[next() % text.size()] = kChars[next() % kChars.size()];
     for (std::uint32_t n = round % 2 ? 0 : next() % 70; n > 0; --n) text += kChars[next() % kChars.size()];
     if (auto plain = AesDecryptCBC(text, kKey)) {
       auto sealed = base64::Decode(text);

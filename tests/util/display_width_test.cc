@@ -15,11 +15,13 @@ TEST(DisplayWidth, CutsToColumnsWithoutSplittingCharacters) {
       {"hello", 5, "hello"},
       {"hello", 80, "hello"},
       {"hello", 0, ""},
-      {"\u65e5\u672c\u8a9e", 5, "\u65e5\u672c"},   // two columns each
+      {"\u65e5\u672c\u8a9e", 5, "\u65e5\u672c"},  // two columns each
       {"\u65e5\u672c\u8a9e", 4, "\u65e5\u672c"},
-      {"e\u0301xy", 1, "e\u0301"},                  // a combining accent takes none
+      {"e\u0301xy", 1, "e\u0301"},  // a combining accent takes none
       {"d\u00e9mo.bin", 2, "d\u00e9"},
-      {"a\xff" "bc", 2, "a\xff"},                    // a stray byte counts one column
+      {"a\xff"
+       "bc",
+       2, "a\xff"},  // a stray byte counts one column
       {"\u00b5s and more", 2, "\u00b5s"},
   };
   for (const auto& c : cases) EXPECT_EQ(CutToWidth(c.text, c.columns), c.cut) << c.text << " " << c.columns;

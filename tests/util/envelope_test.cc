@@ -70,10 +70,10 @@ TEST(Envelope, NumbersNoDoubleHoldsFailOnlyWhereTheEnvelopeLooks) {
     EXPECT_EQ(env->msg, "m") << good;
     EXPECT_EQ(DecodeData<Sample>(*env)->name, "n") << good;
   }
-  for (const char* bad : {R"({"data":{"x":1e400}})", R"({"code":200,"Data":[1,[-1e400]]})", R"({"CODE":1e400})",
-                          R"({"msg":1e400})", R"({"x":1e400,"message":-1e400})", R"({"\u0064ata":{"x":1e400}})",
-                          R"({"x":1e400,)", R"({"x":1e400]})", R"({"x":01e400})", R"([1e400])", "1e400",
-                          R"({"x":1e400,"data":{"name":"n"},"y":1e400,"data":[1e400]})"}) {
+  for (const char* bad :
+       {R"({"data":{"x":1e400}})", R"({"code":200,"Data":[1,[-1e400]]})", R"({"CODE":1e400})", R"({"msg":1e400})",
+        R"({"x":1e400,"message":-1e400})", R"({"\u0064ata":{"x":1e400}})", R"({"x":1e400,)", R"({"x":1e400]})",
+        R"({"x":01e400})", R"([1e400])", "1e400", R"({"x":1e400,"data":{"name":"n"},"y":1e400,"data":[1e400]})"}) {
     EXPECT_FALSE(ReadEnvelope(bad)) << bad;
   }
 }

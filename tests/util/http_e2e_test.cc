@@ -299,9 +299,11 @@ TEST(HttpClient, BearerFollowsRedirectsOnlyToTheSameHost) {
   peer.On("POST", "/other", other);
   peer.On("POST", "/landing", Reply::Json("{}"));
 
-  ASSERT_TRUE(http::Send({.method = "POST", .url = Url("/same"), .headers = {{"Authorization", "Bearer t"}}, .body = ""}));
+  ASSERT_TRUE(
+      http::Send({.method = "POST", .url = Url("/same"), .headers = {{"Authorization", "Bearer t"}}, .body = ""}));
   EXPECT_EQ(peer.Requests().back().Header("Authorization"), "Bearer t");
-  ASSERT_TRUE(http::Send({.method = "POST", .url = Url("/other"), .headers = {{"Authorization", "Bearer t"}}, .body = ""}));
+  ASSERT_TRUE(
+      http::Send({.method = "POST", .url = Url("/other"), .headers = {{"Authorization", "Bearer t"}}, .body = ""}));
   EXPECT_EQ(peer.Requests().back().path, "/landing");
   EXPECT_FALSE(peer.Requests().back().HasHeader("Authorization"));
 }
@@ -318,7 +320,8 @@ TEST(HttpClient, ABearerDroppedOnTheWayStaysDroppedBackOnTheFirstHost) {
   peer.On("POST", "/back", back);
   peer.On("POST", "/landing", Reply::Json("{}"));
 
-  ASSERT_TRUE(http::Send({.method = "POST", .url = Url("/away"), .headers = {{"Authorization", "Bearer t"}}, .body = ""}));
+  ASSERT_TRUE(
+      http::Send({.method = "POST", .url = Url("/away"), .headers = {{"Authorization", "Bearer t"}}, .body = ""}));
   auto seen = peer.Requests();
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].Header("Authorization"), "Bearer t");
@@ -352,7 +355,8 @@ TEST(HttpClient, RefusesASelfSignedCertificate) {
   test::TempDir dir;
   std::string cert = dir.path() + "/cert.pem", key = dir.path() + "/key.pem";
   std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
-                    "subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
+                    "subjectAltName=IP:127.0.0.1 -keyout " +
+                    key + " -out " + cert + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   Peer tls(kPort, cert, key);
   tls.On("GET", "/secret", Reply::Json("should not be read"));
@@ -390,10 +394,12 @@ TEST(HttpClient, NodeTimeOutCoversTheBody) {
   late.delay = std::chrono::milliseconds(1500);
   peer.On("POST", "/late", late);
 
-  auto body_cut = http::Send({.method = "POST", .url = Url("/slow"), .body = "", .timeout = std::chrono::milliseconds(800)});
+  auto body_cut =
+      http::Send({.method = "POST", .url = Url("/slow"), .body = "", .timeout = std::chrono::milliseconds(800)});
   ASSERT_TRUE(body_cut);
   EXPECT_TRUE(body_cut->body_error);
-  auto no_head = http::Send({.method = "POST", .url = Url("/late"), .body = "", .timeout = std::chrono::milliseconds(800)});
+  auto no_head =
+      http::Send({.method = "POST", .url = Url("/late"), .body = "", .timeout = std::chrono::milliseconds(800)});
   ASSERT_FALSE(no_head);
   EXPECT_TRUE(no_head.error().text.starts_with("Post \"http://127.0.0.1:50531/late\": "));
 }
@@ -409,7 +415,8 @@ TEST(HttpClient, TheTimeOutCoversTheWholeRedirectChain) {
   second.delay = std::chrono::milliseconds(700);  // within the time-out, not within what is left of it
   peer.On("POST", "/second", second);
 
-  auto reply = http::Send({.method = "POST", .url = Url("/first"), .body = "", .timeout = std::chrono::milliseconds(1000)});
+  auto reply =
+      http::Send({.method = "POST", .url = Url("/first"), .body = "", .timeout = std::chrono::milliseconds(1000)});
   ASSERT_FALSE(reply);
   EXPECT_TRUE(reply.error().text.starts_with("Post \"" + Url("/second") + "\": ")) << reply.error().text;
 }

@@ -13,8 +13,9 @@ struct Writable {
   std::string name;
   std::int64_t count;
   bool flag;
-  static constexpr auto kFields = std::tuple{json::field("name", &Writable::name),
-                                             json::field("count", &Writable::count), json::field("flag", &Writable::flag)};
+  static constexpr auto kFields =
+      std::tuple{json::field("name", &Writable::name), json::field("count", &Writable::count),
+                 json::field("flag", &Writable::flag)};
 };
 
 TEST(JsonEncode, WritesEveryKeyInOrderWithSafeEscapes) {
@@ -34,9 +35,9 @@ TEST(JsonDecode, MatchesKeysWithoutRegardToCaseAndIgnoresUnknown) {
 }
 
 TEST(JsonDecode, RejectsWrongKindsAndTrailingText) {
-  for (const char* text : {R"({"count":"3"})", R"({"count":1.5})", R"({"count":10.0})", R"({"count":1e3})",
-                           R"({"count":9223372036854775808})", R"({"name":5})", R"({"flag":1})", "[]", "{} x", "",
-                           "  ", "{"}) {
+  for (const char* text :
+       {R"({"count":"3"})", R"({"count":1.5})", R"({"count":10.0})", R"({"count":1e3})",
+        R"({"count":9223372036854775808})", R"({"name":5})", R"({"flag":1})", "[]", "{} x", "", "  ", "{"}) {
     EXPECT_FALSE(json::Decode<Sample>(text)) << text;
   }
 }

@@ -30,7 +30,9 @@ TEST(Utf8, InvalidBytesCountOneEach) {
            Row{"\xED\xA0\x80", {x, x, x}},         // surrogate
            Row{"\xF4\x90\x80\x80", {x, x, x, x}},  // above U+10FFFF
            Row{"\xE8\x8A", {x, x}},                // cut short
-           Row{"\xE8" "a", {x, 'a'}},              // bad continuation
+           Row{"\xE8"
+               "a",
+               {x, 'a'}},  // bad continuation
        }) {
     EXPECT_EQ(Decode(row.text), row.want);
     EXPECT_EQ(utf8::CountCodePoints(row.text), row.want.size());

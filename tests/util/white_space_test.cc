@@ -14,12 +14,12 @@ TEST(TrimSpace, DropsUnicodeWhiteSpaceAtBothEnds) {
            {"  user  \r\n", "user"},
            {"\t\v\fuser\n", "user"},
            {"in ner", "in ner"},
-           {"\xC2\xA0user\xE3\x80\x80", "user"},                  // no-break space, ideographic space
-           {"\xE2\x80\x80\xE2\x80\x8Auser\xC2\x85", "user"},     // U+2000, U+200A, NEL
+           {"\xC2\xA0user\xE3\x80\x80", "user"},                        // no-break space, ideographic space
+           {"\xE2\x80\x80\xE2\x80\x8Auser\xC2\x85", "user"},            // U+2000, U+200A, NEL
            {"\xE2\x80\xA8\xE2\x80\xA9u\xE2\x80\xAF\xE2\x81\x9F", "u"},  // U+2028, U+2029, U+202F, U+205F
-           {"\xE1\x9A\x80u", "u"},                                 // U+1680
+           {"\xE1\x9A\x80u", "u"},                                      // U+1680
            {"\xE2\x80\x8Bu\xE2\x80\x8B", "\xE2\x80\x8Bu\xE2\x80\x8B"},  // zero-width space is not White_Space
-           {" \xFF ", "\xFF"},                                     // an invalid byte stays
+           {" \xFF ", "\xFF"},                                          // an invalid byte stays
            {" \r\n\t ", ""},
            {"", ""},
        }) {

@@ -35,7 +35,9 @@ fi
 VELK_TEST_EMULATOR=$(command -v qemu-aarch64-static)
 export VELK_TEST_EMULATOR
 echo "AArch64 test suite under $VELK_TEST_EMULATOR:"
-run_tests="ctest --test-dir '$dir' --output-on-failure -j $(nproc)"
+# qemu-user can stall a guest now and then under load; a test that fails
+# here runs once more, while the native and sanitizer runs allow no retry.
+run_tests="ctest --test-dir '$dir' --output-on-failure -j $(nproc) --repeat until-pass:2"
 # A private network namespace keeps the fixed test ports apart from any
 # other build on this machine.
 if unshare --net true 2>/dev/null; then

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "util/envelope.h"
+#include "util/huge_pages.h"
 #include "util/str.h"
 
 // The generic route parses the whole body into one value, writes "data" back
@@ -317,7 +318,13 @@ std::optional<ModelPage> ReadModelPageQuickly(const std::string& body, ModelSink
     copy = simdjson::padded_string(body);
     text = copy;
   }
+  // The parser's index of a large reply is as fresh as the reply's buffer
+  // and asks for huge pages likewise.
+  const bool large = text.length() >= kHugePagesFromBytes;
+  const auto before = large ? LargeAnonymousMappings(kHugePagesFromBytes) : std::vector<std::uintptr_t>{};
   sj::parser parser;
+  if (parser.allocate(text.length())) return std::nullopt;
+  if (large) AdviseHugePagesForNewMappings(before, kHugePagesFromBytes);
   sj::document document;
   if (parser.iterate(text).get(document)) return std::nullopt;
   ModelPage page;

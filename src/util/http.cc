@@ -2,15 +2,14 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
 
+#include "util/huge_pages.h"
 #include "util/str.h"
 
 namespace velk::http {
@@ -25,7 +24,6 @@ constexpr std::chrono::seconds kHandshakeTimeout{10};
 // pieces of at most 16 KiB, each written on its own.
 constexpr long kReceiveBufferBytes = 512 * 1024;
 constexpr std::int64_t kMaxReserveBytes = 256 << 20;
-constexpr std::size_t kHugePagesFromBytes = 8 << 20;
 
 // Optional white space around a header line's parts, and the line's end.
 std::string_view Trim(std::string_view s) {
@@ -134,17 +132,6 @@ bool SameHostOrSubdomain(const std::string& to, const std::string& from) {
          EqualsIgnoringAsciiCase(std::string_view(to).substr(to.size() - from.size()), from);
 }
 
-// Fresh memory faulted in a small page at a time costs more than filling
-// it, so the buffer of a large body asks for huge pages; a mere hint.
-void AdviseHugePages(std::string& body) {
-  if (body.capacity() < kHugePagesFromBytes) return;
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(body.data());
-  const std::uintptr_t first = start / page * page;
-  const std::uintptr_t last = (start + body.capacity()) / page * page;
-  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
 struct HeaderList {
   curl_slist* list = nullptr;
   ~HeaderList() { curl_slist_free_all(list); }
@@ -219,7 +206,7 @@ bool OnHeadComplete(Transfer& t) {
     // a length beyond reason is not trusted that far.
     t.body.reserve(static_cast<std::size_t>(std::min(*t.head.content_length, kMaxReserveBytes)) +
                    t.request.body_padding);
-    AdviseHugePages(t.body);
+    if (t.body.capacity() >= kHugePagesFromBytes) AdviseHugePages(t.body.data(), t.body.capacity());
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace velk {
 namespace {
@@ -19,6 +20,10 @@ TEST(HugePages, ANewLargeMappingIsToldApartFromTheOnesBefore) {
   ASSERT_NE(fresh, MAP_FAILED);
   EXPECT_FALSE(Has(before, fresh));
   const auto after = LargeAnonymousMappings(kSize);
+  if (!Has(after, fresh) && std::getenv("VELK_TEST_EMULATOR")) {
+    munmap(fresh, kSize);
+    GTEST_SKIP() << "the emulator's /proc/self/maps does not show the guest's mappings one by one";
+  }
   EXPECT_TRUE(Has(after, fresh));
   EXPECT_FALSE(Has(LargeAnonymousMappings(2 * kSize), fresh)) << "smaller than asked for";
   // A hint only: the memory reads and writes as before.

@@ -318,6 +318,9 @@ void SetOptions(Transfer& t, const Target& target) {
     proxy = target.scheme == "https" ? Env("HTTPS_PROXY", "https_proxy") : Env("HTTP_PROXY", "http_proxy");
   }
   curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+  // The proxy's answer to CONNECT is no reply of the server's: the head
+  // callback sees only the server's heads.
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   if (!proxy.empty() && !no_proxy.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy.c_str());
 
   t.header_lines.Add("Accept:");  // curl's own defaults that we do not send

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "util/bearer_scope.h"
 #include "util/huge_pages.h"
 #include "util/str.h"
 
@@ -56,6 +57,7 @@ struct Target {
   std::string url;
   std::string scheme;
   std::string host;
+  int port = 0;  // the scheme's own when the URL names none
 };
 
 Result<Target> ParseTarget(std::string_view raw) {
@@ -77,14 +79,15 @@ Result<Target> ParseTarget(std::string_view raw) {
     std::string scheme = colon == std::string::npos ? "" : text.substr(0, colon);
     return Fail("unsupported protocol scheme \"" + scheme + "\"");
   }
-  auto part = [&](CURLUPart which) {
+  auto part = [&](CURLUPart which, unsigned int flags = 0) {
     char* value = nullptr;
     std::string out;
-    if (curl_url_get(url.get(), which, &value, 0) == CURLUE_OK && value) out = value;
+    if (curl_url_get(url.get(), which, &value, flags) == CURLUE_OK && value) out = value;
     curl_free(value);
     return out;
   };
-  Target target{part(CURLUPART_URL), AsciiLower(part(CURLUPART_SCHEME)), part(CURLUPART_HOST)};
+  Target target{part(CURLUPART_URL), AsciiLower(part(CURLUPART_SCHEME)), part(CURLUPART_HOST),
+                std::atoi(part(CURLUPART_PORT, CURLU_DEFAULT_PORT).c_str())};
   if (target.scheme != "http" && target.scheme != "https") {
     return Fail("unsupported protocol scheme \"" + target.scheme + "\"");
   }
@@ -123,13 +126,6 @@ std::string Env(const char* upper, const char* lower) {
     if (const char* value = std::getenv(name); value && *value) return value;
   }
   return "";
-}
-
-// The redirect keeps the bearer token only for the same host or a subdomain.
-bool SameHostOrSubdomain(const std::string& to, const std::string& from) {
-  if (EqualsIgnoringAsciiCase(to, from)) return true;
-  return to.size() > from.size() + 1 && to[to.size() - from.size() - 1] == '.' &&
-         EqualsIgnoringAsciiCase(std::string_view(to).substr(to.size() - from.size()), from);
 }
 
 struct HeaderList {
@@ -426,13 +422,14 @@ Result<Reply> Send(const Request& request, BodySink* sink) {
   };
   if (auto checked = CheckHeaders(request); !checked) return transport_error(checked.error().text);
 
-  std::string first_host;
+  Origin first;
   for (int sent = 0;; ++sent) {
     auto target = ParseTarget(hop.url);
     if (!target) return transport_error(target.error().text);
-    if (sent == 0) first_host = target->host;
-    // The bearer token goes no further than the first host and its subdomains.
-    if (!SameHostOrSubdomain(target->host, first_host)) {
+    const Origin origin{target->scheme, target->host, target->port};
+    if (sent == 0) first = origin;
+    // Once dropped, the token stays dropped for the rest of the chain.
+    if (!BearerMayFollow(first, origin)) {
       std::erase_if(hop.headers, [](const auto& h) { return EqualsIgnoringAsciiCase(h.first, "authorization"); });
     }
     if (request.timeout.count() > 0) {

@@ -66,7 +66,9 @@ struct Peers {
   }
 
   test::RunOptions Options(const std::string& cwd = "") const {
-    return {.env = {{"HTTPS_PROXY", proxy.url()}}, .cwd = cwd, .timeout = std::chrono::seconds(30),
+    return {.env = {{"HTTPS_PROXY", proxy.url()}},
+            .cwd = cwd,
+            .timeout = std::chrono::seconds(30),
             .trusted_ca = ca.cert_path()};
   }
 };

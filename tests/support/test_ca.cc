@@ -19,7 +19,8 @@ void Run(const std::string& command) {
 TestCa::TestCa() : dir_(std::make_unique<TempDir>()) {
   cert_path_ = dir_->path() + "/ca.pem";
   key_path_ = dir_->path() + "/ca.key";
-  Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=velk-test-ca -addext basicConstraints=critical,CA:TRUE"
+  Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=velk-test-ca -addext "
+      "basicConstraints=critical,CA:TRUE"
       " -addext keyUsage=critical,keyCertSign,cRLSign -keyout " +
       key_path_ + " -out " + cert_path_);
 }

@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/connect_proxy.h"
 #include "support/gzip.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
 #include "support/scoped_env.h"
+#include "support/test_ca.h"
 
 namespace velk {
 namespace {
@@ -306,6 +308,61 @@ TEST(HttpClient, BearerFollowsRedirectsOnlyToTheSameHost) {
       http::Send({.method = "POST", .url = Url("/other"), .headers = {{"Authorization", "Bearer t"}}, .body = ""}));
   EXPECT_EQ(peer.Requests().back().path, "/landing");
   EXPECT_FALSE(peer.Requests().back().HasHeader("Authorization"));
+}
+
+// Names that are not loopback go through the proxies of the environment: a
+// plain peer that answers absolute-form requests itself, and a CONNECT proxy
+// in front of a TLS peer; so every request is seen with its headers.
+TEST(HttpClient, BearerFollowsARedirectOnlyWhereSchemeHostAndPortAllow) {
+  test::TestCa ca;
+  ASSERT_TRUE(test::TrustOnlyInThisProcess(ca.cert_path()));
+  const test::ServerCert cert = ca.Issue({"example.test", "api.example.test"});
+  constexpr int kTlsPort = 50533, kTunnelPort = 50534;
+  Peer direct(kPort);
+  Peer plain_proxy(kProxyPort);
+  Peer tls(kTlsPort, cert.cert_path, cert.key_path);
+  test::ConnectProxy tunnel(kTunnelPort);
+  test::ScopedEnv http_proxy("HTTP_PROXY", plain_proxy.url());
+  test::ScopedEnv https_proxy("HTTPS_PROXY", tunnel.url());
+
+  struct Case {
+    std::string first;
+    std::string next;
+    bool kept;
+  };
+  const std::string plain = "http://example.test:50531";
+  const std::string secure = "https://example.test:50533";
+  for (const Case& c : std::vector<Case>{
+           {plain + "/a", plain + "/b", true},
+           {plain + "/a", "http://api.example.test:50531/b", true},
+           {secure + "/a", "https://api.example.test:50533/b", true},
+           {plain + "/a", "http://evilexample.test:50531/b", false},
+           {plain + "/a", "http://example.test.evil:50531/b", false},
+           {plain + "/a", "http://example.test:50536/b", false},
+           {plain + "/a", "http://api.example.test/b", false},
+           {secure + "/a", "http://example.test:50533/b", false},
+           {"http://127.0.0.1:50531/a", "http://evil.127.0.0.1:50531/b", false},
+       }) {
+    Reply redirect;
+    redirect.status = 302;
+    redirect.headers = {{"Location", c.next}};
+    // Whichever peer sees the first request answers it with the redirect.
+    for (Peer* peer : {&direct, &plain_proxy, &tls}) {
+      peer->On("GET", "/a", redirect);
+      peer->On("GET", c.first, redirect);
+      peer->On("GET", "/b", Reply::Json("landed"));
+      peer->On("GET", c.next, Reply::Json("landed"));
+    }
+    auto reply = http::Send({.url = c.first, .headers = {{"Authorization", "Bearer t"}}});
+    ASSERT_TRUE(reply) << c.first << " -> " << c.next << ": " << reply.error().text;
+    EXPECT_EQ(reply->body, "landed") << c.next;
+
+    const bool next_is_tls = c.next.starts_with("https:");
+    std::vector<test::SeenRequest> seen = next_is_tls ? tls.Requests() : plain_proxy.Requests();
+    ASSERT_FALSE(seen.empty()) << c.next;
+    EXPECT_EQ(seen.back().path, next_is_tls ? "/b" : c.next);
+    EXPECT_EQ(seen.back().HasHeader("Authorization"), c.kept) << c.first << " -> " << c.next;
+  }
 }
 
 TEST(HttpClient, ABearerDroppedOnTheWayStaysDroppedBackOnTheFirstHost) {

@@ -11,6 +11,7 @@
 
 #include "util/bearer_scope.h"
 #include "util/huge_pages.h"
+#include "util/local_service_guard.h"
 #include "util/str.h"
 
 namespace velk::http {
@@ -175,6 +176,9 @@ struct Transfer {
   Stage stage = Stage::kHead;
   std::string body;
   std::optional<Error> sink_error;
+  // A redirect of a remote request: the local service is out of its reach.
+  bool guard_local_service = false;
+  bool refused_local_service = false;
   // Last, so that it goes before all that curl was given.
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy{curl_easy_init(), curl_easy_cleanup};
 };
@@ -252,10 +256,16 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   return total;
 }
 
+// Judged on the address about to be connected to, so that no name or
+// spelling of loopback gets past it.
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
-  auto& clock = *static_cast<HandshakeClock*>(user);
-  clock.socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  return clock.socket;
+  auto& t = *static_cast<Transfer*>(user);
+  if (t.guard_local_service && ReachesLocalService(&address->addr, address->addrlen)) {
+    t.refused_local_service = true;
+    return CURL_SOCKET_BAD;
+  }
+  t.handshake.socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  return t.handshake.socket;
 }
 
 // Gives up on a TLS handshake that takes longer than its own limit; the
@@ -302,9 +312,9 @@ void SetOptions(Transfer& t, const Target& target) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t.handshake);
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t.handshake);
   }
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
   if (request.timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
 
   // Loopback is always reached directly, whatever the environment says.
@@ -350,15 +360,17 @@ struct HopReply {
 
 // Sends one request of a chain, its time-out being what is left of the
 // chain's. The error is the cause of a transport error.
-Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink* sink) {
-  Transfer t{.request = request, .sink = sink};
+Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink* sink, bool redirected) {
+  Transfer t{.request = request, .sink = sink, .guard_local_service = redirected && request.keep_off_local_service};
   if (!t.easy) return Fail("cannot create a transfer");
   SetOptions(t, target);
   const CURLcode rc = curl_easy_perform(t.easy.get());
 
   std::optional<Error> failure;  // a transfer ended at the head on purpose did not fail
   if (rc != CURLE_OK && t.stage != Stage::kHeadOnly) {
-    if (rc == CURLE_ABORTED_BY_CALLBACK) {
+    if (t.refused_local_service) {
+      failure = Error{"redirect to the local management service refused"};
+    } else if (rc == CURLE_ABORTED_BY_CALLBACK) {
       failure = Error{"TLS handshake timeout"};  // only the handshake's clock aborts a transfer
     } else {
       failure = Error{t.error[0] ? t.error : curl_easy_strerror(rc)};
@@ -437,7 +449,7 @@ Result<Reply> Send(const Request& request, BodySink* sink) {
       if (hop.timeout.count() <= 0) return transport_error("request timed out");
     }
 
-    auto answer = SendOnce(hop, *target, sink);
+    auto answer = SendOnce(hop, *target, sink, sent > 0);
     if (!answer) return transport_error(answer.error().text);
     if (!answer->location) return std::move(answer->reply);
 

@@ -13,6 +13,7 @@
 #include "util/huge_pages.h"
 #include "util/local_service_guard.h"
 #include "util/str.h"
+#include "util/tls_end.h"
 
 namespace velk::http {
 namespace {
@@ -176,6 +177,7 @@ struct Transfer {
   Stage stage = Stage::kHead;
   std::string body;
   std::optional<Error> sink_error;
+  TlsCloseWatch tls_close;
   // A redirect of a remote request: the local service is out of its reach.
   bool guard_local_service = false;
   bool refused_local_service = false;
@@ -312,6 +314,7 @@ void SetOptions(Transfer& t, const Target& target) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t.handshake);
+    WatchTlsClose(h, &t.tls_close);
   }
   curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
   curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
@@ -375,6 +378,11 @@ Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink
     } else {
       failure = Error{t.error[0] ? t.error : curl_easy_strerror(rc)};
     }
+  }
+  // A body that ends at the close, cut without the close alert.
+  if (!failure && t.stage == Stage::kBody && target.scheme == "https" && !t.tls_close.close_alert &&
+      EndsAtClose(t.easy.get())) {
+    failure = Error{"unexpected EOF"};
   }
   if (t.stage == Stage::kHead || (failure && t.stage == Stage::kRedirect)) {
     return Fail(failure.value_or(Error{"no reply"}));

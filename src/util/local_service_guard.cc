@@ -4,8 +4,8 @@
 #include <netinet/in.h>
 
 #include <charconv>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 #include "util/local_url.h"
 

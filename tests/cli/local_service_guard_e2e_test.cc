@@ -22,8 +22,8 @@ using test::Reply;
 using test::RunResult;
 
 constexpr const char* kFilePath = "/files/yolo_trellane_v6l.bin";
-const std::vector<std::string> kChoice = {"get", "-m", "YOLOv6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23",
-                                          "-d",  "out"};
+const std::vector<std::string> kChoice = {"get",     "-m", "YOLOv6l", "-p", "fp16", "-c",
+                                          "qcs8550", "-b", "qnn2.23", "-d", "out"};
 const std::vector<std::string> kLoopbackSpellings = {"localhost", "127.1", "[::ffff:127.0.0.1]", "0.0.0.0"};
 
 std::string StoredAccount() {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "util/bearer_scope.h"
+#include "util/h2_stream_end.h"
 #include "util/huge_pages.h"
 #include "util/local_service_guard.h"
 #include "util/str.h"
@@ -178,6 +179,7 @@ struct Transfer {
   std::string body;
   std::optional<Error> sink_error;
   TlsCloseWatch tls_close;
+  H2StreamWatch h2_stream;
   // A redirect of a remote request: the local service is out of its reach.
   bool guard_local_service = false;
   bool refused_local_service = false;
@@ -367,7 +369,11 @@ Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink
   Transfer t{.request = request, .sink = sink, .guard_local_service = redirected && request.keep_off_local_service};
   if (!t.easy) return Fail("cannot create a transfer");
   SetOptions(t, target);
-  const CURLcode rc = curl_easy_perform(t.easy.get());
+  t.h2_stream.easy = t.easy.get();
+  const CURLcode rc = [&] {
+    ScopedH2StreamWatch watch(&t.h2_stream);
+    return curl_easy_perform(t.easy.get());
+  }();
 
   std::optional<Error> failure;  // a transfer ended at the head on purpose did not fail
   if (rc != CURLE_OK && t.stage != Stage::kHeadOnly) {
@@ -383,6 +389,10 @@ Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink
   if (!failure && t.stage == Stage::kBody && target.scheme == "https" && !t.tls_close.close_alert &&
       EndsAtClose(t.easy.get())) {
     failure = Error{"unexpected EOF"};
+  }
+  // An HTTP/2 stream reset before END_STREAM, whatever the reset's code.
+  if (!failure && t.stage == Stage::kBody && !t.h2_stream.end_stream && SpokeHttp2(t.easy.get())) {
+    failure = Error{"HTTP/2 stream reset before the end of the reply"};
   }
   if (t.stage == Stage::kHead || (failure && t.stage == Stage::kRedirect)) {
     return Fail(failure.value_or(Error{"no reply"}));

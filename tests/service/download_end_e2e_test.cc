@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/h2_peer.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
 #include "support/test_ca.h"
@@ -64,6 +65,26 @@ TEST(DownloadEndE2e, ATlsBodyWithoutLengthEndsOnlyWithTheCloseAlert) {
       EXPECT_TRUE(target.File() == "earlier copy") << c.name;
     }
   }
+}
+
+TEST(DownloadEndE2e, AnHttp2StreamEndsOnlyWithEndStream) {
+  test::TestCa ca;
+  const test::ServerCert cert = ca.Issue({});
+  {
+    Target target;
+    test::H2Peer peer(kPort, cert, kBody.size(), test::H2Peer::Body::kHalfThenReset);
+    RunResult r = Drive("https://127.0.0.1:50531/files/demo.bin", target, ca.cert_path());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("\nDownload failed. error:  "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Download complete!"), std::string::npos) << r.out;
+    EXPECT_TRUE(target.File() == "earlier copy");
+  }
+  Target target;
+  test::H2Peer peer(kPort, cert, kBody.size(), test::H2Peer::Body::kWhole);
+  RunResult r = Drive("https://127.0.0.1:50531/files/demo.bin", target, ca.cert_path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
+  EXPECT_TRUE(target.File() == std::string(kBody.size(), 'h'));
 }
 
 // Over plain http the close is the only end such a body has.

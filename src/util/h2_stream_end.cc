@@ -41,12 +41,12 @@ bool SpokeHttp2(CURL* easy) {
 // exports it), so that libcurl's frame callback reaches nghttp2 wrapped. A
 // second, different callback would go unwrapped: one slot serves libcurl's.
 extern "C" void nghttp2_session_callbacks_set_on_frame_recv_callback(nghttp2_session_callbacks* callbacks,
-                                                                      nghttp2_on_frame_recv_callback callback) {
+                                                                     nghttp2_on_frame_recv_callback callback) {
   using Setter = void (*)(nghttp2_session_callbacks*, nghttp2_on_frame_recv_callback);
   static const auto real =
       reinterpret_cast<Setter>(dlsym(RTLD_NEXT, "nghttp2_session_callbacks_set_on_frame_recv_callback"));
   nghttp2_on_frame_recv_callback expected = nullptr;
-  const bool ours = callback && (velk::http::wrapped_callback.compare_exchange_strong(expected, callback) ||
-                                 expected == callback);
+  const bool ours =
+      callback && (velk::http::wrapped_callback.compare_exchange_strong(expected, callback) || expected == callback);
   real(callbacks, ours ? velk::http::OnFrameRecv : callback);
 }

@@ -357,6 +357,18 @@ void SetOptions(Transfer& t, const Target& target) {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.header_lines.list);
 }
 
+// A body read to what looked like its end, which nothing proves: over TLS
+// a close without the close alert, over HTTP/2 a stream reset before
+// END_STREAM, whatever the reset's code.
+std::optional<Error> UnprovenEnd(Transfer& t, const Target& target) {
+  CURL* h = t.easy.get();
+  if (target.scheme == "https" && !t.tls_close.close_alert && EndsAtClose(h, t.head.status)) {
+    return Error{"unexpected EOF"};
+  }
+  if (!t.h2_stream.end_stream && SpokeHttp2(h)) return Error{"HTTP/2 stream reset before the end of the reply"};
+  return std::nullopt;
+}
+
 // What one request of a chain comes back with, short of a transport error.
 struct HopReply {
   Reply reply;                          // its status only, for a redirect
@@ -385,15 +397,7 @@ Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink
       failure = Error{t.error[0] ? t.error : curl_easy_strerror(rc)};
     }
   }
-  // A body that ends at the close, cut without the close alert.
-  if (!failure && t.stage == Stage::kBody && target.scheme == "https" && !t.tls_close.close_alert &&
-      EndsAtClose(t.easy.get())) {
-    failure = Error{"unexpected EOF"};
-  }
-  // An HTTP/2 stream reset before END_STREAM, whatever the reset's code.
-  if (!failure && t.stage == Stage::kBody && !t.h2_stream.end_stream && SpokeHttp2(t.easy.get())) {
-    failure = Error{"HTTP/2 stream reset before the end of the reply"};
-  }
+  if (!failure && t.stage == Stage::kBody) failure = UnprovenEnd(t, target);
   if (t.stage == Stage::kHead || (failure && t.stage == Stage::kRedirect)) {
     return Fail(failure.value_or(Error{"no reply"}));
   }

@@ -33,7 +33,8 @@ void WatchTlsClose(CURL* easy, TlsCloseWatch* watch) {
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, watch);
 }
 
-bool EndsAtClose(CURL* easy) {
+bool EndsAtClose(CURL* easy, long status) {
+  if (status == 204 || status == 304) return false;
   long version = 0;
   curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version);
   if (version != CURL_HTTP_VERSION_1_0 && version != CURL_HTTP_VERSION_1_1) return false;

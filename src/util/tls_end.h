@@ -17,8 +17,9 @@ struct TlsCloseWatch {
 // `watch` must outlive the transfer.
 void WatchTlsClose(CURL* easy, TlsCloseWatch* watch);
 
-// True when the finished transfer's reply had no end of its own but the
-// close: HTTP/1.x with neither a length nor a chunked body.
-bool EndsAtClose(CURL* easy);
+// True when the finished transfer's reply, of this status, had no end of its
+// own but the close: HTTP/1.x with neither a length nor a chunked body, and
+// a status that may have a body at all (not 204 or 304).
+bool EndsAtClose(CURL* easy, long status);
 
 }  // namespace velk::http

@@ -18,6 +18,7 @@
 #include "support/run.h"
 #include "support/scoped_env.h"
 #include "support/test_ca.h"
+#include "support/tls_raw_peer.h"
 
 namespace velk {
 namespace {
@@ -421,6 +422,37 @@ TEST(HttpClient, RefusesASelfSignedCertificate) {
   ASSERT_FALSE(reply);
   EXPECT_TRUE(reply.error().text.starts_with("Get \"https://127.0.0.1:50531/secret\": ")) << reply.error().text;
   EXPECT_TRUE(tls.Requests().empty());
+}
+
+// Over TLS a body that ends at the close needs the close alert; a reply
+// with a length, or one that has no body, ends where it says.
+TEST(HttpClient, OverTlsOnlyABodyEndedByTheCloseNeedsTheCloseAlert) {
+  test::TestCa ca;
+  ASSERT_TRUE(test::TrustOnlyInThisProcess(ca.cert_path()));
+  const test::ServerCert cert = ca.Issue({});
+  struct Case {
+    std::string reply;
+    long status;
+    std::string body;
+    bool cut;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"a\":1}", 200, "{\"a\":1}", true},
+           {"HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n{\"a\":1}", 200, "{\"a\":1}", false},
+           {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n{\"a\":1}\r\n0\r\n\r\n", 200, "{\"a\":1}",
+            false},
+           {"HTTP/1.1 204 No Content\r\n\r\n", 204, "", false},
+       }) {
+    test::TlsRawPeer peer(kPort, cert.cert_path, cert.key_path, c.reply, test::TlsRawPeer::End::kTcpCloseOnly);
+    auto reply = http::Send({.url = "https://127.0.0.1:50531/r", .body_policy = http::BodyPolicy::kAlways});
+    ASSERT_TRUE(reply) << c.reply << ": " << reply.error().text;
+    EXPECT_EQ(reply->head.status, c.status) << c.reply;
+    EXPECT_EQ(reply->body, c.body) << c.reply;
+    EXPECT_EQ(reply->body_error.has_value(), c.cut) << c.reply;
+    if (c.cut && reply->body_error) {
+      EXPECT_EQ(reply->body_error->text, "unexpected EOF");
+    }
+  }
 }
 
 TEST(HttpClient, GivesUpOnAHandshakeAfterTenSeconds) {

@@ -18,7 +18,7 @@ SUDO=""
 dpkg --print-foreign-architectures | grep -qx arm64 || $SUDO dpkg --add-architecture arm64
 scripts/setup.sh crossbuild-essential-arm64 qemu-user-static file \
   libcurl4-openssl-dev:arm64 libssl-dev:arm64 libsimdjson-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 \
-  libcpp-httplib-dev:arm64 zlib1g-dev:arm64 libbrotli-dev:arm64
+  libcpp-httplib-dev:arm64 zlib1g-dev:arm64 libbrotli-dev:arm64 libzstd-dev:arm64
 
 nice scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake"
 

@@ -15,7 +15,7 @@ done
 packages=(
   build-essential cmake ninja-build pkg-config
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev ${simdjson:+"$simdjson"}
-  libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libbrotli-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libbrotli-dev libzstd-dev
   bash bash-completion zsh fish tmux procps curl jq bsdextrautils openssl iproute2 util-linux
   "$@"
 )

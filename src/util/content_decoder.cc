@@ -110,7 +110,8 @@ class BrotliDecoder : public ContentDecoder {
     for (;;) {
       std::size_t available_out = sizeof piece_;
       auto* next_out = reinterpret_cast<std::uint8_t*>(piece_);
-      const auto rc = BrotliDecoderDecompressStream(state_, &available_in, &next_in, &available_out, &next_out, nullptr);
+      const auto rc =
+          BrotliDecoderDecompressStream(state_, &available_in, &next_in, &available_out, &next_out, nullptr);
       if (rc == BROTLI_DECODER_RESULT_ERROR) {
         return Fail(DecodeError(BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state_))));
       }

@@ -148,7 +148,6 @@ struct HeaderList {
 struct Head {
   long status = 0;
   std::optional<std::int64_t> content_length;  // as stated, whatever the encoding
-  bool chunked = false;                        // the stated length then says nothing
   std::string codings;                         // every Content-Encoding value, in order
   bool compressed = false;                     // known once the head is complete
   std::string location;
@@ -280,8 +279,6 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
       return 0;
     }
     if (!digits.empty() && end && *end == '\0' && n >= 0) t.head.content_length = n;
-  } else if (EqualsIgnoringAsciiCase(name, "transfer-encoding")) {
-    t.head.chunked = AsciiLower(value).find("chunked") != std::string::npos;
   } else if (EqualsIgnoringAsciiCase(name, "content-encoding")) {
     t.head.codings += t.head.codings.empty() ? std::string(value) : "," + std::string(value);
   }
@@ -313,6 +310,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     t.failure = taken.error();
     return 0;
   }
+  t.stall.Moved();  // a slow disk is no quiet peer
   return total;
 }
 
@@ -323,8 +321,9 @@ Status FinishBody(Transfer& t) {
       return finished;
     }
   }
+  // Whatever framed the body, it may not fall short of the length it stated.
   const auto& stated = t.head.content_length;
-  if (stated && !t.head.chunked && t.raw_bytes < *stated) {
+  if (stated && t.raw_bytes < *stated) {
     return Fail("transfer closed with " + std::to_string(*stated - t.raw_bytes) + " bytes remaining to read");
   }
   return {};

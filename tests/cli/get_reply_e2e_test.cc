@@ -29,8 +29,8 @@ using test::RunResult;
 
 constexpr const char* kFilePath = "/files/yolo_trellane_v6l.bin";
 constexpr int kCataloguePort = 50523;
-const std::vector<std::string> kChoice = {"get", "-m", "yolov6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23",
-                                          "-d",  "out"};
+const std::vector<std::string> kChoice = {"get",     "-m", "yolov6l", "-p", "fp16", "-c",
+                                          "qcs8550", "-b", "qnn2.23", "-d", "out"};
 // Long enough for any hang that the fixes end to show as a failure.
 constexpr std::chrono::seconds kRunLimit{VELK_STALL_SECONDS + 30};
 
@@ -57,8 +57,8 @@ struct Peers {
 
   Peers() {
     local.On("GET", test::kEndpointPath,
-             Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":")" +
-                                      catalogue.url() + "\"}"));
+             Reply::Envelope(
+                 200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":")" + catalogue.url() + "\"}"));
     local.On("GET", test::kAccountPath, Reply::Envelope(200, StoredAccount()));
     local.On("POST", test::kRenamePath, Reply::Envelope(200));
     auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));

@@ -321,9 +321,10 @@ Status FinishBody(Transfer& t) {
       return finished;
     }
   }
-  // Whatever framed the body, it may not fall short of the length it stated.
+  // Whatever framed the body, it may not fall short of the length it stated;
+  // 204 and 304 have no body, whatever length they state.
   const auto& stated = t.head.content_length;
-  if (stated && t.raw_bytes < *stated) {
+  if (stated && t.raw_bytes < *stated && t.head.status != 204 && t.head.status != 304) {
     return Fail("transfer closed with " + std::to_string(*stated - t.raw_bytes) + " bytes remaining to read");
   }
   return {};

@@ -10,6 +10,8 @@ namespace velk::test {
 
 // deflate with its zlib wrapper, as the coding "deflate" names it.
 std::string Deflate(std::string_view data);
+// deflate without the wrapper, as some servers send it all the same.
+std::string RawDeflate(std::string_view data);
 std::string Brotli(std::string_view data);
 std::string Zstd(std::string_view data);
 

@@ -11,7 +11,7 @@ root=$(cd "$root" && pwd)
 
 packages=(
   libc6-dev libstdc++6
-  libcurl4-openssl-dev libssl-dev libnghttp2-dev libsimdjson-dev nlohmann-json3-dev zlib1g-dev libbrotli-dev
+  libcurl4-openssl-dev libssl-dev libnghttp2-dev libsimdjson-dev nlohmann-json3-dev zlib1g-dev libbrotli-dev libzstd-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev
 )
 stamp=$root/.packages

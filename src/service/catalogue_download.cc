@@ -74,7 +74,7 @@ Result<std::string> CatalogueService::RequestDownloadUrl(const ModelDownloadReq&
                            .headers = {{"Authorization", "Bearer " + token->access_token}},
                            .body = std::move(body),
                            .body_policy = http::BodyPolicy::kAlways,
-                           .keep_off_local_service = true});
+                           .to_remote_service = true});
   if (!reply) return Fail(ErrNetwork);
   if (reply->body_error) return Fail(*reply->body_error);
   auto envelope = ReadEnvelope(reply->body);

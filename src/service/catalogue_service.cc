@@ -28,7 +28,7 @@ Result<ModelPage> CatalogueService::QueryModels(const std::string& model_name, M
   if (!model_name.empty()) url += "&model_name=" + http::QueryEscape(model_name);
 
   auto reply =
-      http::Send({.method = "GET", .url = url, .body_padding = kCatalogueReplyPadding, .keep_off_local_service = true});
+      http::Send({.method = "GET", .url = url, .body_padding = kCatalogueReplyPadding, .to_remote_service = true});
   if (!reply) return Fail(ErrNetwork);
   if (reply->head.status != 200 || reply->body_error) return Fail(ErrModelList);
 

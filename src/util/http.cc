@@ -6,17 +6,23 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
 #include "util/bearer_scope.h"
+#include "util/content_decoder.h"
 #include "util/h2_stream_end.h"
 #include "util/huge_pages.h"
 #include "util/local_service_guard.h"
+#include "util/stall_clock.h"
 #include "util/str.h"
 #include "util/tls_end.h"
 
 namespace velk::http {
+
+const std::chrono::seconds kStallLimit{VELK_STALL_SECONDS};
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -141,7 +147,8 @@ struct HeaderList {
 struct Head {
   long status = 0;
   std::optional<std::int64_t> content_length;  // as stated, whatever the encoding
-  bool compressed = false;
+  std::string codings;                         // every Content-Encoding value, in order
+  bool compressed = false;                     // known once the head is complete
   std::string location;
 };
 
@@ -173,16 +180,21 @@ struct Transfer {
   char error[CURL_ERROR_SIZE] = {};
   HeaderList header_lines;
   HandshakeClock handshake;
+  StallClock stall{kStallLimit};
   // What curl's callbacks have gathered of the reply.
   Head head;
   Stage stage = Stage::kHead;
+  std::unique_ptr<ContentDecoder> decoder;
+  std::int64_t raw_bytes = 0;  // of the body as it came, before decoding
+  bool sink_begun = false;
   std::string body;
-  std::optional<Error> sink_error;
   TlsCloseWatch tls_close;
   H2StreamWatch h2_stream;
   // A redirect of a remote request: the local service is out of its reach.
   bool guard_local_service = false;
-  bool refused_local_service = false;
+  // Why our side ended the transfer: a bad head, a body we could not take,
+  // a clock that ran out, a connection refused.
+  std::optional<Error> failure;
   // Last, so that it goes before all that curl was given.
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy{curl_easy_init(), curl_easy_cleanup};
 };
@@ -199,10 +211,23 @@ bool OnHeadComplete(Transfer& t) {
     t.stage = Stage::kHeadOnly;
     return false;
   }
+  auto decoder = ContentDecoder::For(t.head.codings);
+  if (!decoder) {
+    t.failure = decoder.error();
+    return false;
+  }
+  t.decoder = std::move(*decoder);
+  t.head.compressed = t.decoder != nullptr;
   t.stage = Stage::kBody;
   if (t.sink && t.head.status == 200) {
+    // One reply, one file: a sink begun twice would start the file over.
+    if (t.sink_begun) {
+      t.failure = Error{"a second reply head after the body began"};
+      return false;
+    }
+    t.sink_begun = true;
     if (auto begun = t.sink->Begin(Reported(t.head)); !begun) {
-      t.sink_error = begun.error();
+      t.failure = begun.error();
       return false;
     }
   } else if (t.head.content_length && !t.head.compressed) {
@@ -219,6 +244,18 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t total = size * count;
   const std::string_view line(data, total);
+  t.stall.Moved();
+  if (t.stage != Stage::kHead) {
+    // After a complete head come only the trailer fields of a chunked body,
+    // which change nothing, or a new head: one that would follow a body
+    // already under way is refused.
+    if (!line.starts_with("HTTP/")) return total;
+    if (t.sink_begun || t.raw_bytes > 0) {
+      t.failure = Error{"a second reply head after the body began"};
+      return 0;
+    }
+    t.stage = Stage::kHead;
+  }
   if (line.starts_with("HTTP/")) {
     // Every response, interim ones included, starts afresh.
     auto space = line.find(' ');
@@ -227,7 +264,8 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
                             : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10)};
     return total;
   }
-  if (Trim(line).empty()) return OnHeadComplete(t) ? total : 0;
+  // Only an empty line ends the head; one of blanks is no header at all.
+  if (line == "\r\n" || line == "\n") return OnHeadComplete(t) ? total : 0;
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return total;
   std::string_view name = Trim(line.substr(0, colon));
@@ -237,27 +275,63 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   } else if (EqualsIgnoringAsciiCase(name, "content-length")) {
     char* end = nullptr;
     std::string digits(value);
+    errno = 0;
     long long n = std::strtoll(digits.c_str(), &end, 10);
+    if (errno == ERANGE) {
+      // Past 64 bits no count of the body could tell a cut one from a whole one.
+      t.failure = Error{"invalid Content-Length \"" + digits + "\""};
+      return 0;
+    }
     if (!digits.empty() && end && *end == '\0' && n >= 0) t.head.content_length = n;
   } else if (EqualsIgnoringAsciiCase(name, "content-encoding")) {
-    t.head.compressed = value.find("gzip") != std::string_view::npos;
+    t.head.codings += t.head.codings.empty() ? std::string(value) : "," + std::string(value);
   }
   return total;
+}
+
+// Hands decoded body bytes to the sink, or keeps them within the cap.
+Status Deliver(Transfer& t, std::string_view piece) {
+  if (t.sink && t.head.status == 200) return t.sink->Write(piece);
+  if (piece.size() > kMaxMemoryBodyBytes - t.body.size()) {
+    return Fail("reply body larger than " + std::to_string(kMaxMemoryBodyBytes >> 20) + " MiB");
+  }
+  t.body.append(piece);
+  return {};
+}
+
+Status Decode(Transfer& t, std::string_view chunk) {
+  if (!t.decoder) return Deliver(t, chunk);
+  return t.decoder->Write(chunk, [&t](std::string_view piece) { return Deliver(t, piece); });
 }
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::size_t total = size * count;
+  t.stall.Moved();
   if (t.stage == Stage::kRedirect) return total;
-  if (t.sink && t.head.status == 200) {
-    if (auto written = t.sink->Write(std::string_view(data, total)); !written) {
-      t.sink_error = written.error();
-      return 0;
-    }
-    return total;
+  t.raw_bytes += static_cast<std::int64_t>(total);
+  if (auto taken = Decode(t, std::string_view(data, total)); !taken) {
+    t.failure = taken.error();
+    return 0;
   }
-  t.body.append(data, total);
+  t.stall.Moved();  // a slow disk is no quiet peer
   return total;
+}
+
+// The checks that only the end of a body can make; an error is its body error.
+Status FinishBody(Transfer& t) {
+  if (t.decoder) {
+    if (auto finished = t.decoder->Finish([&t](std::string_view piece) { return Deliver(t, piece); }); !finished) {
+      return finished;
+    }
+  }
+  // Whatever framed the body, it may not fall short of the length it stated;
+  // 204 and 304 have no body, whatever length they state.
+  const auto& stated = t.head.content_length;
+  if (stated && t.raw_bytes < *stated && t.head.status != 204 && t.head.status != 304) {
+    return Fail("transfer closed with " + std::to_string(*stated - t.raw_bytes) + " bytes remaining to read");
+  }
+  return {};
 }
 
 // Judged on the address about to be connected to, so that no name or
@@ -265,7 +339,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
   auto& t = *static_cast<Transfer*>(user);
   if (t.guard_local_service && ReachesLocalService(&address->addr, address->addrlen)) {
-    t.refused_local_service = true;
+    t.failure = Error{"redirect to the local management service refused"};
     return CURL_SOCKET_BAD;
   }
   t.handshake.socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
@@ -292,6 +366,22 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return Clock::now() - *clock.connected_at > kHandshakeTimeout ? 1 : 0;
 }
 
+// Every request's clocks: the TLS handshake's own limit, and the stall limit
+// of a request that has one.
+int OnTransferProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+  auto& t = *static_cast<Transfer*>(user);
+  if (t.handshake.easy && OnProgress(&t.handshake, dltotal, dlnow, ultotal, ulnow) != 0) {
+    t.failure = Error{"TLS handshake timeout"};
+    return 1;
+  }
+  if (!t.request.to_remote_service) return 0;
+  curl_off_t connected = 0;
+  curl_easy_getinfo(t.easy.get(), t.handshake.easy ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T, &connected);
+  if (!t.stall.Stalled(connected > 0)) return 0;
+  t.failure = Error{"no data received for " + std::to_string(kStallLimit.count()) + " seconds"};
+  return 1;
+}
+
 // Every option the client gives curl. Requests differ only in what their
 // caller asks for: the node requests, for one, in their overall time-out.
 void SetOptions(Transfer& t, const Target& target) {
@@ -303,6 +393,8 @@ void SetOptions(Transfer& t, const Target& target) {
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+  // Asked for, but undone by our own decoder, which knows a cut stream.
+  curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -311,11 +403,11 @@ void SetOptions(Transfer& t, const Target& target) {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnTransferProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   if (target.scheme == "https") {
     t.handshake.easy = h;
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t.handshake);
     WatchTlsClose(h, &t.tls_close);
   }
   curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
@@ -378,7 +470,7 @@ struct HopReply {
 // Sends one request of a chain, its time-out being what is left of the
 // chain's. The error is the cause of a transport error.
 Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink* sink, bool redirected) {
-  Transfer t{.request = request, .sink = sink, .guard_local_service = redirected && request.keep_off_local_service};
+  Transfer t{.request = request, .sink = sink, .guard_local_service = redirected && request.to_remote_service};
   if (!t.easy) return Fail("cannot create a transfer");
   SetOptions(t, target);
   t.h2_stream.easy = t.easy.get();
@@ -388,14 +480,13 @@ Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink
   }();
 
   std::optional<Error> failure;  // a transfer ended at the head on purpose did not fail
-  if (rc != CURLE_OK && t.stage != Stage::kHeadOnly) {
-    if (t.refused_local_service) {
-      failure = Error{"redirect to the local management service refused"};
-    } else if (rc == CURLE_ABORTED_BY_CALLBACK) {
-      failure = Error{"TLS handshake timeout"};  // only the handshake's clock aborts a transfer
-    } else {
-      failure = Error{t.error[0] ? t.error : curl_easy_strerror(rc)};
-    }
+  if (t.failure) {
+    failure = t.failure;  // our own reason says more than curl's
+  } else if (rc != CURLE_OK && t.stage != Stage::kHeadOnly) {
+    failure = Error{t.error[0] ? t.error : curl_easy_strerror(rc)};
+  }
+  if (!failure && t.stage == Stage::kBody) {
+    if (auto finished = FinishBody(t); !finished) failure = finished.error();
   }
   if (!failure && t.stage == Stage::kBody) failure = UnprovenEnd(t, target);
   if (t.stage == Stage::kHead || (failure && t.stage == Stage::kRedirect)) {
@@ -405,7 +496,7 @@ Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink
     return HopReply{.reply = {.head = {.status = t.head.status}}, .location = std::move(t.head.location)};
   }
 
-  Reply reply{.head = Reported(t.head), .body = std::move(t.body), .body_error = t.sink_error ? t.sink_error : failure};
+  Reply reply{.head = Reported(t.head), .body = std::move(t.body), .body_error = failure};
   // Without a stated length the body grew step by step.
   if (reply.body.capacity() - reply.body.size() < request.body_padding) {
     reply.body.reserve(reply.body.size() + request.body_padding);

@@ -2,7 +2,7 @@
 //
 // Redirects are followed here rather than by curl so that the method, body
 // and bearer rules of a redirect are ours; proxies come from the environment
-// but never apply to loopback; gzip is asked for and undone.
+// but never apply to loopback; gzip is asked for and undone here.
 #pragma once
 
 #include <chrono>
@@ -36,10 +36,18 @@ struct Request {
   // Bytes kept allocated past the end of Reply::body, for a parser that
   // reads ahead; reserved with the stated length, so the body is not moved.
   std::size_t body_padding = 0;
-  // For requests that begin at the remote service: none of its redirects may
-  // connect to the local management service, whatever name leads there.
-  bool keep_off_local_service = false;
+  // A request to the remote service: it fails once no byte has arrived for
+  // kStallLimit, however long a transfer that keeps moving takes, and none of
+  // its redirects may connect to the local management service, whatever name
+  // leads there.
+  bool to_remote_service = false;
 };
+
+// How long a request that limits stalls may go without a byte.
+extern const std::chrono::seconds kStallLimit;
+
+// The most a reply read into memory may hold, decoded.
+inline constexpr std::size_t kMaxMemoryBodyBytes = std::size_t{256} << 20;
 
 struct ReplyHead {
   long status = 0;
@@ -65,7 +73,8 @@ struct Reply {
   ReplyHead head;
   std::string body;
   // A failure while reading the body (the connection dropped, the time-out
-  // ran out, the sink refused a chunk).
+  // ran out, the body stalled, was cut short, could not be decoded or grew
+  // past its cap, the sink refused a chunk).
   std::optional<Error> body_error;
 };
 

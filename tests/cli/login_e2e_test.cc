@@ -14,6 +14,7 @@
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/pty.h"
+#include "support/raw_peer.h"
 #include "support/run.h"
 #include "support/scoped_env.h"
 #include "util/account_key.h"
@@ -176,6 +177,18 @@ TEST(LoginCommand, NoRemoteIsANetworkFailure) {
   auto got = RunVelk({"login", "-u", "u", "-p", "p"});
   EXPECT_EQ(got.out, "Please check your network connection or configured domain name\n");
   EXPECT_EQ(got.status, 1);
+  EXPECT_TRUE(local.Requests("POST", kAccountPath).empty());
+}
+
+TEST(LoginCommand, ARemoteThatNeverAnswersIsANetworkFailure) {
+  Peer local(test::kLocalPort);
+  test::RawPeer remote(test::kAuthPort,
+                       [](int fd, const std::atomic<bool>& stopping) { test::HoldUntilGone(fd, stopping); });
+  auto got = RunVelk({"login", "-u", "u", "-p", "p"}, {.timeout = std::chrono::seconds(VELK_STALL_SECONDS + 30)});
+  EXPECT_EQ(got.out, "Please check your network connection or configured domain name\n");
+  EXPECT_EQ(got.status, 1);
+  ASSERT_EQ(remote.Requests().size(), 1u);
+  EXPECT_TRUE(remote.Requests()[0].starts_with("POST /api/v1/user/login ")) << remote.Requests()[0];
   EXPECT_TRUE(local.Requests("POST", kAccountPath).empty());
 }
 

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "support/compress.h"
+#include "support/gzip.h"
 #include "support/paths.h"
 #include "support/peer.h"
+#include "support/raw_peer.h"
 #include "support/run.h"
 
 namespace velk {
@@ -110,6 +113,54 @@ TEST(ListE2eTest, AFailedQueryPrintsItsErrorAndExits1) {
     EXPECT_EQ(got.out, c.out) << c.reply.body;
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(got.status, 1);
+  }
+}
+
+// Replies read whole into memory: one that grows past any real catalogue,
+// one whose compressed stream stops short of its end, and a service that
+// never answers; each is a failed query, never a crash or a hang.
+TEST(ListE2eTest, RepliesWithoutABoundOrAnEndFail) {
+  const std::string list_failed = "Unable to retrieve model list\n";
+  const std::string gz_page =
+      test::Gzip("{\"code\":200,\"data\":{\"models\":[" + Model("m", {{"p", "s", "b"}}) + "]}}");
+  const std::string cut_page = gz_page.substr(0, gz_page.size() - 8);  // all the JSON, no CRC and length
+  const std::string bomb = test::GzipZeros(std::size_t{2} << 30);
+  ASSERT_LT(bomb.size(), std::size_t{3} << 20);
+  auto head = [](const std::string& fields) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + fields + "Connection: close\r\n\r\n";
+  };
+  struct Case {
+    std::string name;
+    test::RawPeer::Respond respond;
+    std::string out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"2 MB of gzip that inflate to 2 GiB",
+            [&](int fd, const std::atomic<bool>&) { test::SendAll(fd, head("Content-Encoding: gzip\r\n") + bomb); },
+            list_failed},
+           {"an endless body",
+            [&](int fd, const std::atomic<bool>&stopping) {
+              const std::string zeros(1 << 16, '0');
+              if (!test::SendAll(fd, head(""))) return;
+              while (!stopping && test::SendAll(fd, zeros)) {
+              }
+            },
+            list_failed},
+           {"a gzip stream without its end",
+            [&](int fd, const std::atomic<bool>&) {
+              test::SendAll(
+                  fd, head("Content-Encoding: gzip\r\nContent-Length: " + std::to_string(cut_page.size()) + "\r\n") +
+                          cut_page);
+            },
+            list_failed},
+           {"no answer at all", [](int fd, const std::atomic<bool>&stopping) { test::HoldUntilGone(fd, stopping); },
+            "Please check your network connection or configured domain name\n"},
+       }) {
+    test::RawPeer models(test::kModelPort, c.respond);
+    auto got = RunVelk({"list"}, {.timeout = std::chrono::seconds(VELK_STALL_SECONDS + 30)});
+    EXPECT_EQ(got.out, c.out) << c.name;
+    EXPECT_EQ(got.err, "") << c.name;
+    EXPECT_EQ(got.status, 1) << c.name;
   }
 }
 

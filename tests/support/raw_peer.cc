@@ -11,7 +11,14 @@
 
 namespace velk::test {
 
-RawPeer::RawPeer(int port, std::string response) : response_(std::move(response)) {
+RawPeer::RawPeer(int port, std::string response)
+    : RawPeer(port, [response = std::move(response)](int fd, const std::atomic<bool>&) {
+        (void)!write(fd, response.data(), response.size());
+      }) {}
+
+RawPeer::RawPeer(int port, Respond respond) : respond_(std::move(respond)) { Listen(port); }
+
+void RawPeer::Listen(int port) {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int yes = 1;
   setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -72,8 +79,27 @@ void RawPeer::Serve() {
       std::lock_guard lock(mutex_);
       requests_.push_back(data);
     }
-    (void)!write(conn, response_.data(), response_.size());
+    respond_(conn, stopping_);
     close(conn);
+  }
+}
+
+bool SendAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void HoldUntilGone(int fd, const std::atomic<bool>& stopping) {
+  char buf[4096];
+  while (!stopping) {
+    pollfd p{fd, POLLIN, 0};
+    int ready = poll(&p, 1, 20);
+    if (ready < 0) return;
+    if (ready > 0 && read(fd, buf, sizeof buf) <= 0) return;
   }
 }
 

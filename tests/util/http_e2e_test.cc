@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/compress.h"
 #include "support/connect_proxy.h"
 #include "support/gzip.h"
 #include "support/paths.h"
@@ -194,6 +195,76 @@ struct RecordingSink : http::BodySink {
     return {};
   }
 };
+
+std::string CodedReply(const std::string& coding, const std::string& coded, bool stated = true) {
+  return "HTTP/1.1 200 OK\r\nContent-Encoding: " + coding + "\r\n" +
+         (stated ? "Content-Length: " + std::to_string(coded.size()) + "\r\n" : "") + "Connection: close\r\n\r\n" +
+         coded;
+}
+
+// Every coding the client undoes, named in any case: the body comes decoded,
+// and its stated length, the coded one, counts as not given.
+TEST(HttpClient, EveryCodingIsUndoneAndItsLengthCountsAsUnknown) {
+  const std::string body = std::string(30000, 'a') + "0123456789" + std::string(30000, 'b');
+  struct Case {
+    std::string coding;
+    std::string coded;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"gzip", test::Gzip(body)},
+           {"GZIP", test::Gzip(body)},
+           {"X-Gzip", test::Gzip(body)},
+           {"deflate", test::Deflate(body)},
+           {"DEFLATE", test::Deflate(body)},
+           {"deflate", test::RawDeflate(body)},
+           {"br", test::Brotli(body)},
+           {"zstd", test::Zstd(body)},
+           {"gzip, br", test::Brotli(test::Gzip(body))},
+           {"identity, Gzip", test::Gzip(body)},
+       }) {
+    test::RawPeer peer(kPort, CodedReply(c.coding, c.coded));
+    auto reply = http::Send({.url = Url("/c")});
+    ASSERT_TRUE(reply) << c.coding << ": " << reply.error().text;
+    EXPECT_FALSE(reply->body_error) << c.coding << ": " << reply->body_error->text;
+    EXPECT_TRUE(reply->body == body) << c.coding;
+    EXPECT_FALSE(reply->head.content_length) << c.coding << ": " << *reply->head.content_length;
+    RecordingSink sink;
+    auto streamed = http::Send({.url = Url("/c")}, &sink);
+    ASSERT_TRUE(streamed) << c.coding;
+    EXPECT_EQ(sink.events, std::vector<std::string>{"begin ?"}) << c.coding;
+    EXPECT_EQ(sink.bytes, body.size()) << c.coding;
+  }
+}
+
+// A compressed stream that stops before its end, whether or not the reply
+// stated its length, is a body that failed to arrive.
+TEST(HttpClient, ACompressedBodyThatStopsShortIsAReadFailure) {
+  const std::string body = std::string(30000, 'a') + "0123456789" + std::string(30000, 'b');
+  const std::string gz = test::Gzip(body), deflated = test::Deflate(body), br = test::Brotli(body);
+  const std::string zstd = test::Zstd(body);
+  struct Case {
+    std::string coding;
+    std::string cut;
+    bool stated;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"gzip", gz.substr(0, gz.size() - 8), true},
+           {"gzip", gz.substr(0, gz.size() - 1), false},
+           {"deflate", deflated.substr(0, deflated.size() / 2), true},
+           {"deflate", deflated.substr(0, deflated.size() - 4), false},
+           {"deflate", test::RawDeflate(body).substr(0, test::RawDeflate(body).size() / 2), true},
+           {"br", br.substr(0, br.size() - 1), true},
+           {"zstd", zstd.substr(0, zstd.size() - 1), false},
+           {"gzip, br", test::Brotli(gz.substr(0, gz.size() - 8)), true},
+       }) {
+    test::RawPeer peer(kPort, CodedReply(c.coding, c.cut, c.stated));
+    auto reply = http::Send({.url = Url("/c")});
+    ASSERT_TRUE(reply) << c.coding << ": " << reply.error().text;
+    EXPECT_EQ(reply->head.status, 200);
+    ASSERT_TRUE(reply->body_error) << c.coding << " " << c.cut.size();
+    EXPECT_FALSE(reply->body_error->text.empty());
+  }
+}
 
 TEST(HttpClient, SinkGetsTheHeadFirstThenTheBodyInChunks) {
   Peer peer(kPort);

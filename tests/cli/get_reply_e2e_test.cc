@@ -1,0 +1,254 @@
+// `velk get` against file replies that must never pass for a whole file: odd
+// lines in the head or after the body, compressed streams that stop short,
+// lengths past 64 bits, a connection that goes quiet. An earlier copy stands
+// at the target each time; only a whole file may replace it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/gzip.h"
+#include "support/paths.h"
+#include "support/peer.h"
+#include "support/raw_peer.h"
+#include "support/run.h"
+#include "util/account_key.h"
+#include "util/crypto.h"
+
+namespace velk {
+namespace {
+
+using test::Peer;
+using test::Reply;
+using test::RunResult;
+
+constexpr const char* kFilePath = "/files/yolo_trellane_v6l.bin";
+constexpr int kCataloguePort = 50523;
+const std::vector<std::string> kChoice = {"get",     "-m", "yolov6l", "-p", "fp16", "-c",
+                                          "qcs8550", "-b", "qnn2.23", "-d", "out"};
+// Long enough for any hang that the fixes end to show as a failure.
+constexpr std::chrono::seconds kRunLimit{VELK_STALL_SECONDS + 30};
+
+std::string RandomBytes(std::size_t n) {
+  std::mt19937 gen(11);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(gen());
+  return out;
+}
+
+std::string StoredAccount() {
+  std::string key = *AccountKey();
+  return "{\"account\":\"" + *AesEncryptCBC("user123", key) + "\",\"password\":\"" + *AesEncryptCBC("word579", key) +
+         "\",\"server_address\":\"\"}";
+}
+
+// Everything up to the file: the local service reports a model endpoint of
+// its own for the catalogue and the download URL, so that the built-in one,
+// from which the file always comes, is the raw peer's alone.
+struct Peers {
+  Peer local{test::kLocalPort};
+  Peer auth{test::kAuthPort};
+  Peer catalogue{kCataloguePort};
+
+  Peers() {
+    local.On("GET", test::kEndpointPath,
+             Reply::Envelope(
+                 200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":")" + catalogue.url() + "\"}"));
+    local.On("GET", test::kAccountPath, Reply::Envelope(200, StoredAccount()));
+    local.On("POST", test::kRenamePath, Reply::Envelope(200));
+    auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
+    catalogue.On("GET", test::kModelListPath,
+                 Reply::Envelope(200, R"({"models":[{"model_name":"yolov6l","performance_reference_info":[)"
+                                      R"({"backend_name":"QNN2.23","precision_name":"FP16",)"
+                                      R"("soc_name":"Qualcomm QCS8550","performance_reference_id":42}]}]})"));
+    catalogue.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
+  }
+};
+
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs `velk get` into a directory that holds an earlier copy of the file.
+struct GetRun {
+  test::TempDir cwd;
+  RunResult result;
+
+  explicit GetRun(test::RunOptions options = {}) {
+    std::filesystem::create_directories(cwd.path() + "/out");
+    std::ofstream(cwd.path() + "/out/v6l.bin") << "good copy";
+    options.cwd = cwd.path();
+    options.timeout = kRunLimit;
+    result = test::RunVelk(kChoice, options);
+  }
+  std::string File() const { return test::ReadFile(cwd.path() + "/out/v6l.bin"); }
+  std::vector<std::string> Files() const { return Listing(cwd.path() + "/out"); }
+};
+
+void ExpectComplete(const GetRun& run, const std::string& body, const std::string& name) {
+  EXPECT_EQ(run.result.status, 0) << name << "\n" << run.result.out;
+  EXPECT_TRUE(run.result.out.ends_with("\nDownload complete!\n")) << name << "\n" << run.result.out;
+  EXPECT_TRUE(run.File() == body) << name << ": " << run.File().size() << " bytes in place";
+  EXPECT_EQ(run.Files(), std::vector<std::string>{"v6l.bin"}) << name;
+}
+
+// `shown` is what the failure's line starts with.
+void ExpectFailed(const GetRun& run, const std::string& shown, const std::string& name) {
+  EXPECT_EQ(run.result.status, 1) << name << "\n" << run.result.out;
+  EXPECT_NE(run.result.out.find("\n" + shown), std::string::npos) << name << "\n" << run.result.out;
+  EXPECT_EQ(run.result.out.find("Download complete!"), std::string::npos) << name << "\n" << run.result.out;
+  EXPECT_TRUE(run.File() == "good copy") << name << ": " << run.File().size() << " bytes in place";
+  EXPECT_EQ(run.Files(), std::vector<std::string>{"v6l.bin"}) << name;
+}
+
+std::string Hex(std::size_t n) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%zx", n);
+  return buf;
+}
+
+// A chunked reply of `body` in two chunks, then `trailer` lines.
+std::string Chunked(const std::string& body, const std::string& trailer, const std::string& more_head = "") {
+  const std::size_t half = body.size() / 2;
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" + more_head +
+         "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + Hex(half) + "\r\n" + body.substr(0, half) +
+         "\r\n" + Hex(body.size() - half) + "\r\n" + body.substr(half) + "\r\n0\r\n" + trailer + "\r\n";
+}
+
+std::string Head(const std::string& fields) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" + fields + "Connection: close\r\n\r\n";
+}
+
+const std::string kDownloadFailed = "Download failed. error:  ";
+
+TEST(GetCommandFileReply, OnlyAnEmptyLineEndsTheHeadAndTrailersNeverTouchTheFile) {
+  const std::string body = RandomBytes(50000);
+  const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  struct Case {
+    std::string name;
+    std::string response;
+    bool complete;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a trailer line of blanks", Chunked(body, "   \r\n"), true},
+           {"a trailer line of blanks, a length stated too", Chunked(body, " \t \r\n", length), true},
+           {"trailer fields around a line of blanks", Chunked(body, "X-Sum: 1\r\n  \r\nX-End: 2\r\n", length), true},
+           {"a line of blanks inside the head", Head(length + "   \r\nX-After: 1\r\n") + body, true},
+           {"a new head after the body began", Chunked(body, "HTTP/1.1 200 OK\r\n \r\n"), false},
+       }) {
+    Peers peers;
+    test::RawPeer file(test::kModelPort, c.response);
+    GetRun run;
+    if (c.complete) {
+      ExpectComplete(run, body, c.name);
+    } else {
+      ExpectFailed(run, kDownloadFailed, c.name);
+    }
+  }
+}
+
+TEST(GetCommandFileReply, ALengthPast64BitsIsAFailedReply) {
+  const std::string body = RandomBytes(1 << 20);
+  for (const char* length : {"9223372036854775808", "18446744073709551616", "123456789012345678901234567890"}) {
+    Peers peers;
+    test::RawPeer file(test::kModelPort, Head(std::string("Content-Length: ") + length + "\r\n") + body);
+    GetRun run;
+    ExpectFailed(run, "Please check your network connection or configured domain name\n", length);
+  }
+}
+
+TEST(GetCommandFileReply, ACompressedStreamThatStopsShortFails) {
+  const std::string body = RandomBytes(20000) + std::string(100000, 'z');
+  const std::string gz = test::Gzip(body);
+  const std::string no_trailer = gz.substr(0, gz.size() - 8);  // neither CRC nor length
+  const std::string half = gz.substr(0, gz.size() / 2);
+  std::string bad_crc = gz;
+  bad_crc[gz.size() - 8] ^= 0x55;
+  auto stated = [](const std::string& data) { return "Content-Length: " + std::to_string(data.size()) + "\r\n"; };
+  const std::string gzip = "Content-Encoding: gzip\r\n";
+  struct Case {
+    std::string name;
+    std::string response;
+    bool complete;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"whole, its length stated", Head(gzip + stated(gz)) + gz, true},
+           {"whole, chunked", Chunked(gz, "", gzip), true},
+           {"whole, up to the close", Head(gzip) + gz, true},
+           {"no trailer, its length stated", Head(gzip + stated(no_trailer)) + no_trailer, false},
+           {"no trailer, chunked with a last chunk", Chunked(no_trailer, "", gzip), false},
+           {"no trailer, up to the close", Head(gzip) + no_trailer, false},
+           {"half, its length stated", Head(gzip + stated(half)) + half, false},
+           {"half, up to the close", Head("Content-Encoding: GZIP\r\n") + half, false},
+           {"a bad check value", Head(gzip + stated(bad_crc)) + bad_crc, false},
+           {"bytes after its end", Chunked(gz + "extra", "", gzip), false},
+       }) {
+    Peers peers;
+    test::RawPeer file(test::kModelPort, c.response);
+    GetRun run;
+    if (c.complete) {
+      ExpectComplete(run, body, c.name);
+    } else {
+      ExpectFailed(run, kDownloadFailed, c.name);
+    }
+  }
+}
+
+// A file reply that sends its head and part of the body, then nothing.
+TEST(GetCommandFileReply, AConnectionThatGoesQuietFailsButASlowOneNever) {
+  const std::string body = RandomBytes(30000);
+  {
+    Peers peers;
+    test::RawPeer file(test::kModelPort, [&](int fd, const std::atomic<bool>& stopping) {
+      if (test::SendAll(fd, Head("Content-Length: " + std::to_string(body.size()) + "\r\n") + body.substr(0, 10000))) {
+        test::HoldUntilGone(fd, stopping);
+      }
+    });
+    GetRun run;
+    ExpectFailed(run, kDownloadFailed, "quiet after part of the body");
+  }
+  {
+    // A byte every third of the stall limit: slow, but never quiet that long.
+    Peers peers;
+    const std::string slow_body = "0123456";
+    test::RawPeer file(test::kModelPort, [&](int fd, const std::atomic<bool>& stopping) {
+      if (!test::SendAll(fd, Head("Content-Length: " + std::to_string(slow_body.size()) + "\r\n"))) return;
+      for (char c : slow_body) {
+        for (int i = 0; i < VELK_STALL_SECONDS * 1000 / 3 / 20 && !stopping; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!test::SendAll(fd, std::string(1, c))) return;
+      }
+    });
+    GetRun run;
+    ExpectComplete(run, slow_body, "slow but moving");
+  }
+}
+
+// The local service keeps its own rules: its move may take longer than the
+// remote service may stay quiet.
+TEST(GetCommandFileReply, TheLocalServiceMayTakeItsTime) {
+  Peers peers;
+  Reply slow_rename = Reply::Envelope(200);
+  slow_rename.delay = std::chrono::seconds(VELK_STALL_SECONDS + 1);
+  peers.local.On("POST", test::kRenamePath, slow_rename);
+  test::RawPeer file(test::kModelPort, Head("Content-Length: 4\r\n") + "data");
+  test::TempDir home, cwd;
+  RunResult r = test::RunVelk({"get", "-m", "yolov6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23"},
+                              {.env = {{"HOME", home.path()}}, .cwd = cwd.path(), .timeout = kRunLimit});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
+  EXPECT_EQ(peers.local.Requests("POST", test::kRenamePath).size(), 1u);
+}
+
+}  // namespace
+}  // namespace velk

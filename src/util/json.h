@@ -7,6 +7,7 @@
 // Writing: declared order, compact, every key present, HTML-safe escapes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ namespace velk::json {
 // A generic JSON value that keeps the document order of object keys.
 using Value = nlohmann::ordered_json;
 
+// Lists and objects nest at most this deep in any text read; deeper is a
+// failure to read, so that nothing that walks a value runs out of stack.
+inline constexpr std::size_t kMaxDepth = 256;
+
 template <class R, class T>
 struct Field {
   std::string_view key;
@@ -40,8 +45,8 @@ concept Record = requires {
   T::kFields;
 };
 
-// Parses text holding exactly one JSON value. Invalid UTF-8 and lone
-// surrogate escapes inside texts read as U+FFFD.
+// Parses text holding exactly one JSON value, nested at most kMaxDepth
+// deep. Invalid UTF-8 and lone surrogate escapes inside texts read as U+FFFD.
 Result<Value> Parse(std::string_view text);
 
 // Appends text as a JSON string literal.

@@ -70,7 +70,8 @@ TEST(NestedReplyE2eTest, ADeepReplyIsAFailureToReadWithItsUsualOutcome) {
        {"list"},
        [](Peer& local, Peer&, Peer& model) {
          local.On("GET", test::kEndpointPath,
-                  DeepBefore(kDeepObject, R"({"auth_endpoint":"http://127.0.0.1:1","model_endpoint":"http://127.0.0.1:1"})"));
+                  DeepBefore(kDeepObject,
+                             R"({"auth_endpoint":"http://127.0.0.1:1","model_endpoint":"http://127.0.0.1:1"})"));
          model.On("GET", test::kModelListPath, Reply::Envelope(200, kCatalogue));
        },
        kTable,

@@ -156,8 +156,8 @@ TEST(OutputFailureE2eTest, AFullDeviceFailsTheRunWithALineOnStandardError) {
 TEST(OutputFailureE2eTest, AFullDeviceFailsADownloadThatOtherwiseCompleted) {
   Peers peers;
   test::TempDir dir;
-  Outcome got =
-      RunIntoFullDevice({"get", "-m", "yolov6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23", "-d", "out"}, dir.path());
+  Outcome got = RunIntoFullDevice({"get", "-m", "yolov6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23", "-d", "out"},
+                                  dir.path());
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.err, "write error: No space left on device\n");
   // The file itself is whole: only the telling failed.

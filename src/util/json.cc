@@ -116,6 +116,17 @@ class TreeBuilder {
   // Held at its largest from the start: a container is never moved while
   // it fills.
   TreeBuilder() { open_.reserve(kMaxDepth); }
+  TreeBuilder(const TreeBuilder&) = delete;
+  TreeBuilder& operator=(const TreeBuilder&) = delete;
+
+  // What a failed reading had built so far goes without taking memory.
+  ~TreeBuilder() {
+    for (Container& open : open_) {
+      for (Value& item : open.items) Dismantle(item);
+      for (auto& member : open.members) Dismantle(member.second);
+    }
+    Dismantle(root_);
+  }
 
   bool null() { return Add(Value(nullptr)); }
   bool boolean(bool v) { return Add(Value(v)); }
@@ -237,6 +248,27 @@ Result<Value> Parse(std::string_view text) {
     return Fail(ParseFailure(e));
   }
   return Fail(builder.failure());
+}
+
+void Dismantle(Value& value) noexcept {
+  if (value.is_array()) {
+    auto& items = value.get_ref<Value::array_t&>();
+    for (Value& item : items) Dismantle(item);
+    items.clear();
+  } else if (value.is_object()) {
+    auto& members = value.get_ref<Value::object_t&>();
+    for (auto& member : members) Dismantle(member.second);
+    members.clear();
+  }
+}
+
+std::shared_ptr<const Value> Share(Value value) {
+  DismantledAtExit dismantled(value);  // what is left of it once moved
+  return std::shared_ptr<const Value>(new Value(std::move(value)), [](const Value* shared) {
+    auto* owned = const_cast<Value*>(shared);
+    Dismantle(*owned);
+    delete owned;
+  });
 }
 
 void AppendQuoted(std::string& out, std::string_view text) {

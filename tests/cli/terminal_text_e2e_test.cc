@@ -37,9 +37,11 @@ TEST(TerminalTextE2eTest, ControlCharactersFromRepliesShowAsQuestionMarksOnATerm
       {"a catalogue's texts",
        {"list"},
        [](Peer&, Peer&, Peer& model) {
-         model.On("GET", test::kModelListPath,
-                  Reply::Envelope(200, R"({"models":[{"model_name":"a\u001b[31mb\u0007","performance_reference_info":[)"
-                                       R"({"precision_name":"FP16","soc_name":"Qualcomm\u009bQCS","backend_name":"QNN\u007f"}]}]})"));
+         model.On(
+             "GET", test::kModelListPath,
+             Reply::Envelope(
+                 200, R"({"models":[{"model_name":"a\u001b[31mb\u0007","performance_reference_info":[)"
+                      R"({"precision_name":"FP16","soc_name":"Qualcomm\u009bQCS","backend_name":"QNN\u007f"}]}]})"));
        },
        "Model     Precision  Chipset       Backend\n"
        "-----     ---------  -------       -------\n"

@@ -332,7 +332,9 @@ std::optional<ModelPage> ReadModelPageQuickly(const std::string& body, ModelSink
   const bool large = text.length() >= kHugePagesFromBytes;
   const auto before = large ? LargeAnonymousMappings(kHugePagesFromBytes) : std::vector<std::uintptr_t>{};
   sj::parser parser;
-  if (parser.allocate(text.length(), json::kMaxDepth)) return std::nullopt;
+  // The walk below goes no deeper than the generic route reads; the parser
+  // counts the document itself as one more level.
+  if (parser.allocate(text.length(), json::kMaxDepth + 1)) return std::nullopt;
   if (large) AdviseHugePagesForNewMappings(before, kHugePagesFromBytes);
   sj::document document;
   if (parser.iterate(text).get(document)) return std::nullopt;

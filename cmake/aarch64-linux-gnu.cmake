@@ -1,6 +1,7 @@
-# Cross build for AArch64 Linux with Debian's cross compiler and the :arm64
-# development packages installed through multiarch (scripts/cross_test.sh
-# installs both). Tests run under qemu user-mode emulation.
+# Cross build for AArch64 Linux with Debian's cross compiler, against the
+# arm64 libraries unpacked into a sysroot folder by scripts/aarch64_sysroot.sh
+# (scripts/cross_test.sh runs both). The machine's own packages play no part.
+# Tests run under qemu user-mode emulation.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
@@ -8,24 +9,32 @@ set(VELK_CROSS_TRIPLE aarch64-linux-gnu)
 set(CMAKE_C_COMPILER ${VELK_CROSS_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${VELK_CROSS_TRIPLE}-g++)
 
-# Headers and libraries of the target come from the multiarch directories;
-# the find_* calls look only there (and in the cross compiler's own root),
-# programs only on the build machine.
-set(CMAKE_LIBRARY_ARCHITECTURE ${VELK_CROSS_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH /usr/${VELK_CROSS_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+set(VELK_AARCH64_SYSROOT "${CMAKE_CURRENT_LIST_DIR}/../sysroot-aarch64" CACHE PATH
+    "Folder filled by scripts/aarch64_sysroot.sh")
+get_filename_component(VELK_AARCH64_SYSROOT "${VELK_AARCH64_SYSROOT}" ABSOLUTE)
+if(NOT EXISTS "${VELK_AARCH64_SYSROOT}/usr/include")
+  message(FATAL_ERROR "No AArch64 sysroot in ${VELK_AARCH64_SYSROOT}: run scripts/aarch64_sysroot.sh")
+endif()
+# try_compile projects read this file again and need the same folder.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VELK_AARCH64_SYSROOT)
 
-# pkg-config must see the arm64 .pc files only (and the architecture-
-# independent ones), never the build machine's.
-set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${VELK_CROSS_TRIPLE}/pkgconfig:/usr/share/pkgconfig)
+# Headers and libraries of the target come from the sysroot only; programs
+# from the build machine.
+set(CMAKE_SYSROOT "${VELK_AARCH64_SYSROOT}")
+set(CMAKE_LIBRARY_ARCHITECTURE ${VELK_CROSS_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH "${VELK_AARCH64_SYSROOT}")
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "${VELK_AARCH64_SYSROOT}")
+set(ENV{PKG_CONFIG_LIBDIR}
+    "${VELK_AARCH64_SYSROOT}/usr/lib/${VELK_CROSS_TRIPLE}/pkgconfig:${VELK_AARCH64_SYSROOT}/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
-# ctest and gtest_discover_tests run the test binaries through this. No
-# "-L /usr/aarch64-linux-gnu": the binaries then find their loader and every
-# library, libc included, in the multiarch directories of the :arm64 packages.
-# Taking the loader from the cross compiler's root instead mixes two glibc
-# builds (the cross one lags the multiarch one) and threaded programs hang.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
+# ctest and gtest_discover_tests run the test binaries through this; the
+# loader and every library, libc included, come from the sysroot, never
+# from the cross compiler's own root (two glibc builds mixed hang threaded
+# programs).
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L "${VELK_AARCH64_SYSROOT}")

@@ -9,18 +9,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-aarch64}
 
-SUDO=""
-[[ $(id -u) -eq 0 ]] || SUDO="sudo"
+# The native tools (CMake, Ninja, shells for the completion tests, ...), the
+# AArch64 compiler and the emulator; the AArch64 libraries go into a sysroot
+# folder of the build's own, so the machine's packages stay as they are.
+scripts/setup.sh crossbuild-essential-arm64 qemu-user-static file
+sysroot=$PWD/sysroot-aarch64
+scripts/aarch64_sysroot.sh "$sysroot"
 
-# The native tools (CMake, Ninja, shells for the completion tests, ...) and
-# the AArch64 compiler, emulator and libraries. libsimdjson-dev:arm64 takes
-# the place of the native libsimdjson-dev, which scripts/setup.sh puts back.
-dpkg --print-foreign-architectures | grep -qx arm64 || $SUDO dpkg --add-architecture arm64
-scripts/setup.sh crossbuild-essential-arm64 qemu-user-static file \
-  libcurl4-openssl-dev:arm64 libssl-dev:arm64 libsimdjson-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 \
-  libcpp-httplib-dev:arm64 zlib1g-dev:arm64 libbrotli-dev:arm64
-
-nice scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake"
+nice scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" \
+  -DVELK_AARCH64_SYSROOT="$sysroot"
 
 # The program as it installs, which must be built for AArch64.
 stage=$(mktemp -d)
@@ -32,7 +29,7 @@ if [[ $kind != *"ARM aarch64"* ]]; then
   exit 1
 fi
 
-VELK_TEST_EMULATOR=$(command -v qemu-aarch64-static)
+VELK_TEST_EMULATOR="$(command -v qemu-aarch64-static) -L $sysroot"
 export VELK_TEST_EMULATOR
 echo "AArch64 test suite under $VELK_TEST_EMULATOR:"
 # qemu-user can stall a guest now and then under load; a test that fails

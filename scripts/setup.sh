@@ -4,19 +4,11 @@
 # Usage: scripts/setup.sh [PACKAGE...]
 set -euo pipefail
 
-# libsimdjson-dev cannot be installed for two architectures at once. The
-# cross build asks for its :arm64 copy, which takes the place of the
-# machine's own; named with the machine's architecture, the latter is told
-# apart from it and brought back by any other run of this script.
-simdjson="libsimdjson-dev:$(dpkg --print-architecture)"
-for p in "$@"; do
-  if [[ $p == libsimdjson-dev:* ]]; then simdjson=""; fi
-done
 packages=(
   build-essential cmake ninja-build pkg-config
-  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev ${simdjson:+"$simdjson"}
+  libcurl4-openssl-dev libssl-dev libnghttp2-dev nlohmann-json3-dev libsimdjson-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libbrotli-dev
-  bash bash-completion zsh fish tmux procps curl jq bsdextrautils openssl iproute2 util-linux
+  bash bash-completion zsh fish tmux procps curl jq bsdextrautils openssl iproute2 util-linux python3 python3-h2
   "$@"
 )
 

@@ -24,7 +24,8 @@ std::expected<TokenInfo, AccountService::LoginFailure> AccountService::SignIn(Lo
   auto reply = http::Send({.method = "POST",
                            .url = RemoteUrl(conf.auth_endpoint, "/api/v1/user/login"),
                            .headers = {{"Content-Type", "application/json"}},
-                           .body = json::Encode(env)});
+                           .body = json::Encode(env),
+                           .keep_off_local_service = true});
   if (!reply) return std::unexpected(LoginFailure{ErrNetwork});
   if (long status = reply->head.status; status != 200) {
     return std::unexpected(LoginFailure{AuthStatusError(status), status == 401 || status == 403});

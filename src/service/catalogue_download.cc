@@ -73,7 +73,8 @@ Result<std::string> CatalogueService::RequestDownloadUrl(const ModelDownloadReq&
                            .url = url,
                            .headers = {{"Authorization", "Bearer " + token->access_token}},
                            .body = std::move(body),
-                           .body_policy = http::BodyPolicy::kAlways});
+                           .body_policy = http::BodyPolicy::kAlways,
+                           .keep_off_local_service = true});
   if (!reply) return Fail(ErrNetwork);
   if (reply->body_error) return Fail(*reply->body_error);
   auto envelope = ReadEnvelope(reply->body);

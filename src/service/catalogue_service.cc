@@ -27,7 +27,8 @@ Result<ModelPage> CatalogueService::QueryModels(const std::string& model_name, M
   // Escaped so that a name can neither break the URL nor add parameters.
   if (!model_name.empty()) url += "&model_name=" + http::QueryEscape(model_name);
 
-  auto reply = http::Send({.method = "GET", .url = url, .body_padding = kCatalogueReplyPadding});
+  auto reply =
+      http::Send({.method = "GET", .url = url, .body_padding = kCatalogueReplyPadding, .keep_off_local_service = true});
   if (!reply) return Fail(ErrNetwork);
   if (reply->head.status != 200 || reply->body_error) return Fail(ErrModelList);
 

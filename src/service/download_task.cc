@@ -74,7 +74,7 @@ DownloadOutcome Downloader::RunDownloadTask(const std::string& url, const Downlo
   };
 
   FileSink sink(display_, part_path, paths.stored_name);
-  auto reply = http::Send({.method = "GET", .url = url}, &sink);
+  auto reply = http::Send({.method = "GET", .url = url, .keep_off_local_service = true}, &sink);
   // The reply is closed once Send returns.
   if (!reply) return fail_early(ErrNetwork.text);
   if (reply->head.status != 200) return fail_early("Trellane server is " + StatusPhrase(reply->head.status));

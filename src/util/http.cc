@@ -9,8 +9,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "util/bearer_scope.h"
+#include "util/h2_stream_end.h"
 #include "util/huge_pages.h"
+#include "util/local_service_guard.h"
 #include "util/str.h"
+#include "util/tls_end.h"
 
 namespace velk::http {
 namespace {
@@ -56,6 +60,7 @@ struct Target {
   std::string url;
   std::string scheme;
   std::string host;
+  int port = 0;  // the scheme's own when the URL names none
 };
 
 Result<Target> ParseTarget(std::string_view raw) {
@@ -77,14 +82,15 @@ Result<Target> ParseTarget(std::string_view raw) {
     std::string scheme = colon == std::string::npos ? "" : text.substr(0, colon);
     return Fail("unsupported protocol scheme \"" + scheme + "\"");
   }
-  auto part = [&](CURLUPart which) {
+  auto part = [&](CURLUPart which, unsigned int flags = 0) {
     char* value = nullptr;
     std::string out;
-    if (curl_url_get(url.get(), which, &value, 0) == CURLUE_OK && value) out = value;
+    if (curl_url_get(url.get(), which, &value, flags) == CURLUE_OK && value) out = value;
     curl_free(value);
     return out;
   };
-  Target target{part(CURLUPART_URL), AsciiLower(part(CURLUPART_SCHEME)), part(CURLUPART_HOST)};
+  Target target{part(CURLUPART_URL), AsciiLower(part(CURLUPART_SCHEME)), part(CURLUPART_HOST),
+                std::atoi(part(CURLUPART_PORT, CURLU_DEFAULT_PORT).c_str())};
   if (target.scheme != "http" && target.scheme != "https") {
     return Fail("unsupported protocol scheme \"" + target.scheme + "\"");
   }
@@ -123,13 +129,6 @@ std::string Env(const char* upper, const char* lower) {
     if (const char* value = std::getenv(name); value && *value) return value;
   }
   return "";
-}
-
-// The redirect keeps the bearer token only for the same host or a subdomain.
-bool SameHostOrSubdomain(const std::string& to, const std::string& from) {
-  if (EqualsIgnoringAsciiCase(to, from)) return true;
-  return to.size() > from.size() + 1 && to[to.size() - from.size() - 1] == '.' &&
-         EqualsIgnoringAsciiCase(std::string_view(to).substr(to.size() - from.size()), from);
 }
 
 struct HeaderList {
@@ -179,6 +178,11 @@ struct Transfer {
   Stage stage = Stage::kHead;
   std::string body;
   std::optional<Error> sink_error;
+  TlsCloseWatch tls_close;
+  H2StreamWatch h2_stream;
+  // A redirect of a remote request: the local service is out of its reach.
+  bool guard_local_service = false;
+  bool refused_local_service = false;
   // Last, so that it goes before all that curl was given.
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy{curl_easy_init(), curl_easy_cleanup};
 };
@@ -256,10 +260,16 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   return total;
 }
 
+// Judged on the address about to be connected to, so that no name or
+// spelling of loopback gets past it.
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
-  auto& clock = *static_cast<HandshakeClock*>(user);
-  clock.socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  return clock.socket;
+  auto& t = *static_cast<Transfer*>(user);
+  if (t.guard_local_service && ReachesLocalService(&address->addr, address->addrlen)) {
+    t.refused_local_service = true;
+    return CURL_SOCKET_BAD;
+  }
+  t.handshake.socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  return t.handshake.socket;
 }
 
 // Gives up on a TLS handshake that takes longer than its own limit; the
@@ -306,9 +316,10 @@ void SetOptions(Transfer& t, const Target& target) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t.handshake);
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t.handshake);
+    WatchTlsClose(h, &t.tls_close);
   }
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
   if (request.timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
 
   // Loopback is always reached directly, whatever the environment says.
@@ -318,6 +329,9 @@ void SetOptions(Transfer& t, const Target& target) {
     proxy = target.scheme == "https" ? Env("HTTPS_PROXY", "https_proxy") : Env("HTTP_PROXY", "http_proxy");
   }
   curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+  // The proxy's answer to CONNECT is no reply of the server's: the head
+  // callback sees only the server's heads.
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   if (!proxy.empty() && !no_proxy.empty()) curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy.c_str());
 
   t.header_lines.Add("Accept:");  // curl's own defaults that we do not send
@@ -343,6 +357,18 @@ void SetOptions(Transfer& t, const Target& target) {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.header_lines.list);
 }
 
+// A body read to what looked like its end, which nothing proves: over TLS
+// a close without the close alert, over HTTP/2 a stream reset before
+// END_STREAM, whatever the reset's code.
+std::optional<Error> UnprovenEnd(Transfer& t, const Target& target) {
+  CURL* h = t.easy.get();
+  if (target.scheme == "https" && !t.tls_close.close_alert && EndsAtClose(h, t.head.status)) {
+    return Error{"unexpected EOF"};
+  }
+  if (!t.h2_stream.end_stream && SpokeHttp2(h)) return Error{"HTTP/2 stream reset before the end of the reply"};
+  return std::nullopt;
+}
+
 // What one request of a chain comes back with, short of a transport error.
 struct HopReply {
   Reply reply;                          // its status only, for a redirect
@@ -351,20 +377,27 @@ struct HopReply {
 
 // Sends one request of a chain, its time-out being what is left of the
 // chain's. The error is the cause of a transport error.
-Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink* sink) {
-  Transfer t{.request = request, .sink = sink};
+Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink* sink, bool redirected) {
+  Transfer t{.request = request, .sink = sink, .guard_local_service = redirected && request.keep_off_local_service};
   if (!t.easy) return Fail("cannot create a transfer");
   SetOptions(t, target);
-  const CURLcode rc = curl_easy_perform(t.easy.get());
+  t.h2_stream.easy = t.easy.get();
+  const CURLcode rc = [&] {
+    ScopedH2StreamWatch watch(&t.h2_stream);
+    return curl_easy_perform(t.easy.get());
+  }();
 
   std::optional<Error> failure;  // a transfer ended at the head on purpose did not fail
   if (rc != CURLE_OK && t.stage != Stage::kHeadOnly) {
-    if (rc == CURLE_ABORTED_BY_CALLBACK) {
+    if (t.refused_local_service) {
+      failure = Error{"redirect to the local management service refused"};
+    } else if (rc == CURLE_ABORTED_BY_CALLBACK) {
       failure = Error{"TLS handshake timeout"};  // only the handshake's clock aborts a transfer
     } else {
       failure = Error{t.error[0] ? t.error : curl_easy_strerror(rc)};
     }
   }
+  if (!failure && t.stage == Stage::kBody) failure = UnprovenEnd(t, target);
   if (t.stage == Stage::kHead || (failure && t.stage == Stage::kRedirect)) {
     return Fail(failure.value_or(Error{"no reply"}));
   }
@@ -423,13 +456,14 @@ Result<Reply> Send(const Request& request, BodySink* sink) {
   };
   if (auto checked = CheckHeaders(request); !checked) return transport_error(checked.error().text);
 
-  std::string first_host;
+  Origin first;
   for (int sent = 0;; ++sent) {
     auto target = ParseTarget(hop.url);
     if (!target) return transport_error(target.error().text);
-    if (sent == 0) first_host = target->host;
-    // The bearer token goes no further than the first host and its subdomains.
-    if (!SameHostOrSubdomain(target->host, first_host)) {
+    const Origin origin{target->scheme, target->host, target->port};
+    if (sent == 0) first = origin;
+    // Once dropped, the token stays dropped for the rest of the chain.
+    if (!BearerMayFollow(first, origin)) {
       std::erase_if(hop.headers, [](const auto& h) { return EqualsIgnoringAsciiCase(h.first, "authorization"); });
     }
     if (request.timeout.count() > 0) {
@@ -437,7 +471,7 @@ Result<Reply> Send(const Request& request, BodySink* sink) {
       if (hop.timeout.count() <= 0) return transport_error("request timed out");
     }
 
-    auto answer = SendOnce(hop, *target, sink);
+    auto answer = SendOnce(hop, *target, sink, sent > 0);
     if (!answer) return transport_error(answer.error().text);
     if (!answer->location) return std::move(answer->reply);
 

@@ -36,6 +36,9 @@ struct Request {
   // Bytes kept allocated past the end of Reply::body, for a parser that
   // reads ahead; reserved with the stated length, so the body is not moved.
   std::size_t body_padding = 0;
+  // For requests that begin at the remote service: none of its redirects may
+  // connect to the local management service, whatever name leads there.
+  bool keep_off_local_service = false;
 };
 
 struct ReplyHead {

@@ -46,6 +46,12 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   envp.push_back(nullptr);
 
   std::vector<std::string> argv_text = CommandFor(program);
+  if (!options.trusted_ca.empty()) {
+    // unshare execs in place, so the process id stays the program's.
+    argv_text.insert(argv_text.begin(),
+                     {"/usr/bin/unshare", "-m", "--", "/bin/sh", "-c",
+                      "mount --bind \"$0\" /etc/ssl/certs/ca-certificates.crt && exec \"$@\"", options.trusted_ca});
+  }
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());

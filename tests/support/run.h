@@ -30,6 +30,9 @@ struct RunOptions {
   std::vector<int> closed;
   // Told the program's process id as soon as it runs.
   std::function<void(pid_t)> started;
+  // A CA file the program trusts instead of the system's roots: it runs in a
+  // private mount namespace with the file over the system bundle (needs root).
+  std::string trusted_ca;
 };
 
 // Runs the program at the absolute path `program` with `args`, collecting

@@ -10,12 +10,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/connect_proxy.h"
 #include "support/gzip.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
 #include "support/scoped_env.h"
+#include "support/test_ca.h"
+#include "support/tls_raw_peer.h"
 
 namespace velk {
 namespace {
@@ -308,6 +311,61 @@ TEST(HttpClient, BearerFollowsRedirectsOnlyToTheSameHost) {
   EXPECT_FALSE(peer.Requests().back().HasHeader("Authorization"));
 }
 
+// Names that are not loopback go through the proxies of the environment: a
+// plain peer that answers absolute-form requests itself, and a CONNECT proxy
+// in front of a TLS peer; so every request is seen with its headers.
+TEST(HttpClient, BearerFollowsARedirectOnlyWhereSchemeHostAndPortAllow) {
+  test::TestCa ca;
+  ASSERT_TRUE(test::TrustOnlyInThisProcess(ca.cert_path()));
+  const test::ServerCert cert = ca.Issue({"example.test", "api.example.test"});
+  constexpr int kTlsPort = 50533, kTunnelPort = 50534;
+  Peer direct(kPort);
+  Peer plain_proxy(kProxyPort);
+  Peer tls(kTlsPort, cert.cert_path, cert.key_path);
+  test::ConnectProxy tunnel(kTunnelPort);
+  test::ScopedEnv http_proxy("HTTP_PROXY", plain_proxy.url());
+  test::ScopedEnv https_proxy("HTTPS_PROXY", tunnel.url());
+
+  struct Case {
+    std::string first;
+    std::string next;
+    bool kept;
+  };
+  const std::string plain = "http://example.test:50531";
+  const std::string secure = "https://example.test:50533";
+  for (const Case& c : std::vector<Case>{
+           {plain + "/a", plain + "/b", true},
+           {plain + "/a", "http://api.example.test:50531/b", true},
+           {secure + "/a", "https://api.example.test:50533/b", true},
+           {plain + "/a", "http://evilexample.test:50531/b", false},
+           {plain + "/a", "http://example.test.evil:50531/b", false},
+           {plain + "/a", "http://example.test:50536/b", false},
+           {plain + "/a", "http://api.example.test/b", false},
+           {secure + "/a", "http://example.test:50533/b", false},
+           {"http://127.0.0.1:50531/a", "http://evil.127.0.0.1:50531/b", false},
+       }) {
+    Reply redirect;
+    redirect.status = 302;
+    redirect.headers = {{"Location", c.next}};
+    // Whichever peer sees the first request answers it with the redirect.
+    for (Peer* peer : {&direct, &plain_proxy, &tls}) {
+      peer->On("GET", "/a", redirect);
+      peer->On("GET", c.first, redirect);
+      peer->On("GET", "/b", Reply::Json("landed"));
+      peer->On("GET", c.next, Reply::Json("landed"));
+    }
+    auto reply = http::Send({.url = c.first, .headers = {{"Authorization", "Bearer t"}}});
+    ASSERT_TRUE(reply) << c.first << " -> " << c.next << ": " << reply.error().text;
+    EXPECT_EQ(reply->body, "landed") << c.next;
+
+    const bool next_is_tls = c.next.starts_with("https:");
+    std::vector<test::SeenRequest> seen = next_is_tls ? tls.Requests() : plain_proxy.Requests();
+    ASSERT_FALSE(seen.empty()) << c.next;
+    EXPECT_EQ(seen.back().path, next_is_tls ? "/b" : c.next);
+    EXPECT_EQ(seen.back().HasHeader("Authorization"), c.kept) << c.first << " -> " << c.next;
+  }
+}
+
 TEST(HttpClient, ABearerDroppedOnTheWayStaysDroppedBackOnTheFirstHost) {
   Peer peer(kPort);
   Reply away;
@@ -364,6 +422,37 @@ TEST(HttpClient, RefusesASelfSignedCertificate) {
   ASSERT_FALSE(reply);
   EXPECT_TRUE(reply.error().text.starts_with("Get \"https://127.0.0.1:50531/secret\": ")) << reply.error().text;
   EXPECT_TRUE(tls.Requests().empty());
+}
+
+// Over TLS a body that ends at the close needs the close alert; a reply
+// with a length, or one that has no body, ends where it says.
+TEST(HttpClient, OverTlsOnlyABodyEndedByTheCloseNeedsTheCloseAlert) {
+  test::TestCa ca;
+  ASSERT_TRUE(test::TrustOnlyInThisProcess(ca.cert_path()));
+  const test::ServerCert cert = ca.Issue({});
+  struct Case {
+    std::string reply;
+    long status;
+    std::string body;
+    bool cut;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"a\":1}", 200, "{\"a\":1}", true},
+           {"HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n{\"a\":1}", 200, "{\"a\":1}", false},
+           {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n{\"a\":1}\r\n0\r\n\r\n", 200, "{\"a\":1}",
+            false},
+           {"HTTP/1.1 204 No Content\r\n\r\n", 204, "", false},
+       }) {
+    test::TlsRawPeer peer(kPort, cert.cert_path, cert.key_path, c.reply, test::TlsRawPeer::End::kTcpCloseOnly);
+    auto reply = http::Send({.url = "https://127.0.0.1:50531/r", .body_policy = http::BodyPolicy::kAlways});
+    ASSERT_TRUE(reply) << c.reply << ": " << reply.error().text;
+    EXPECT_EQ(reply->head.status, c.status) << c.reply;
+    EXPECT_EQ(reply->body, c.body) << c.reply;
+    EXPECT_EQ(reply->body_error.has_value(), c.cut) << c.reply;
+    if (c.cut && reply->body_error) {
+      EXPECT_EQ(reply->body_error->text, "unexpected EOF");
+    }
+  }
 }
 
 TEST(HttpClient, GivesUpOnAHandshakeAfterTenSeconds) {

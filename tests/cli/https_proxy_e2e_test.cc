@@ -1,0 +1,117 @@
+// login, list and get behind an HTTPS proxy: the remote endpoints have names
+// that are not loopback, so every request to them goes through a CONNECT
+// tunnel to a TLS peer whose throwaway CA the run trusts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/connect_proxy.h"
+#include "support/paths.h"
+#include "support/peer.h"
+#include "support/run.h"
+#include "support/test_ca.h"
+#include "util/account_key.h"
+#include "util/crypto.h"
+
+namespace velk {
+namespace {
+
+using test::Peer;
+using test::Reply;
+using test::RunResult;
+
+constexpr int kProxyPort = 50532;
+const std::string kAuth = "https://auth.example.test:" + std::to_string(test::kAuthPort);
+const std::string kModels = "https://models.example.test:" + std::to_string(test::kAuthPort);
+constexpr const char* kFilePath = "/files/yolo_trellane_v6l.bin";
+const std::string kFileBody(300000, 'p');
+
+std::string StoredAccount() {
+  std::string key = *AccountKey();
+  return "{\"account\":\"" + *AesEncryptCBC("user123", key) + "\",\"password\":\"" + *AesEncryptCBC("word579", key) +
+         "\",\"server_address\":\"\"}";
+}
+
+Reply FileReply() {
+  Reply file;
+  file.body = kFileBody;
+  file.content_type = "application/octet-stream";
+  return file;
+}
+
+// Both remote endpoints on one TLS peer behind the proxy; the local service
+// names them. The file itself comes from the built-in model endpoint.
+struct Peers {
+  test::TestCa ca;
+  test::ServerCert cert = ca.Issue({"auth.example.test", "models.example.test"});
+  Peer local{test::kLocalPort};
+  Peer remote{test::kAuthPort, cert.cert_path, cert.key_path};
+  Peer files{test::kModelPort};
+  test::ConnectProxy proxy{kProxyPort};
+
+  Peers() {
+    local.On("GET", test::kEndpointPath,
+             Reply::Envelope(200, R"({"auth_endpoint":")" + kAuth + R"(","model_endpoint":")" + kModels + "\"}"));
+    local.On("GET", test::kAccountPath, Reply::Envelope(200, StoredAccount()));
+    local.On("POST", test::kAccountPath, Reply::Json(""));
+    remote.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
+    remote.On("GET", test::kModelListPath,
+              Reply::Envelope(200, R"({"models":[{"model_name":"YOLOv6l","performance_reference_info":[{)"
+                                   R"("backend_name":"QNN2.23","precision_name":"FP16","soc_name":"Qualcomm QCS8550",)"
+                                   R"("performance_reference_id":42}]}]})"));
+    remote.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
+    remote.On("GET", kFilePath, FileReply());
+    files.On("GET", kFilePath, FileReply());
+  }
+
+  test::RunOptions Options(const std::string& cwd = "") const {
+    return {.env = {{"HTTPS_PROXY", proxy.url()}},
+            .cwd = cwd,
+            .timeout = std::chrono::seconds(30),
+            .trusted_ca = ca.cert_path()};
+  }
+};
+
+TEST(HttpsProxyE2e, LoginListAndGetGoThroughTheTunnel) {
+  Peers peers;
+  RunResult login = test::RunVelk({"login", "-u", "user123", "-p", "word579"}, peers.Options());
+  EXPECT_EQ(login.out, "Login successfully.\n");
+  EXPECT_EQ(login.status, 0);
+
+  RunResult list = test::RunVelk({"list"}, peers.Options());
+  EXPECT_EQ(list.out, "Model    Precision  Chipset           Backend\n"
+                      "-----    ---------  -------           -------\n"
+                      "YOLOv6l  FP16       Qualcomm QCS8550  QNN2.23\n");
+  EXPECT_EQ(list.status, 0);
+
+  test::TempDir dir;
+  RunResult get = test::RunVelk({"get", "-m", "YOLOv6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23", "-d", "out"},
+                                peers.Options(dir.path()));
+  EXPECT_TRUE(get.out.starts_with("Downloading model from " + kModels + " to directory: out\n\n")) << get.out;
+  EXPECT_TRUE(get.out.ends_with("\nDownload complete!\n")) << get.out;
+  EXPECT_EQ(get.status, 0);
+  EXPECT_TRUE(test::ReadFile(dir.path() + "/out/v6l.bin") == kFileBody);
+
+  EXPECT_EQ(peers.proxy.Connects(), (std::vector<std::string>{
+                                        "CONNECT auth.example.test:50521 HTTP/1.1",    // login
+                                        "CONNECT models.example.test:50521 HTTP/1.1",  // list
+                                        "CONNECT models.example.test:50521 HTTP/1.1",  // get: catalogue
+                                        "CONNECT auth.example.test:50521 HTTP/1.1",    // get: sign-in
+                                        "CONNECT models.example.test:50521 HTTP/1.1",  // get: download URL
+                                    }));
+  EXPECT_EQ(peers.remote.Requests().size(), 5u);
+}
+
+TEST(HttpsProxyE2e, AFileThroughTheTunnelIsWrittenOnce) {
+  Peers peers;
+  test::TempDir dir;
+  RunResult r = test::RunProgram(VELK_DOWNLOAD_DRIVER, {kModels + kFilePath, dir.path()}, peers.Options());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
+  EXPECT_TRUE(test::ReadFile(dir.path() + "/v6l.bin") == kFileBody);
+  EXPECT_EQ(peers.proxy.Connects(), std::vector<std::string>{"CONNECT models.example.test:50521 HTTP/1.1"});
+}
+
+}  // namespace
+}  // namespace velk

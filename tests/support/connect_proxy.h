@@ -1,0 +1,38 @@
+// An HTTP proxy on loopback that only tunnels: each CONNECT, whatever host it
+// names, is joined to 127.0.0.1 at the port it names, so test names need no
+// entry in /etc/hosts.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velk::test {
+
+class ConnectProxy {
+ public:
+  explicit ConnectProxy(int port);
+  ~ConnectProxy();
+  ConnectProxy(const ConnectProxy&) = delete;
+  ConnectProxy& operator=(const ConnectProxy&) = delete;
+
+  // The request line of each CONNECT, as sent ("CONNECT host:443 HTTP/1.1").
+  std::vector<std::string> Connects() const;
+  std::string url() const;
+
+ private:
+  void Serve();
+  void Tunnel(int client);
+
+  int port_;
+  int listener_ = -1;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> connects_;
+  std::vector<std::thread> tunnels_;
+};
+
+}  // namespace velk::test

@@ -1,0 +1,33 @@
+// A TLS peer on loopback that answers each connection with a fixed reply and
+// then ends it either properly (the close alert, then the TCP close) or by
+// the TCP close alone, as a cut connection looks.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace velk::test {
+
+class TlsRawPeer {
+ public:
+  enum class End { kCloseAlert, kTcpCloseOnly };
+
+  // `response` is the whole HTTP reply, head and body as sent.
+  TlsRawPeer(int port, const std::string& cert_path, const std::string& key_path, std::string response, End end);
+  ~TlsRawPeer();
+  TlsRawPeer(const TlsRawPeer&) = delete;
+  TlsRawPeer& operator=(const TlsRawPeer&) = delete;
+
+ private:
+  void Serve();
+
+  int listener_ = -1;
+  void* context_ = nullptr;  // SSL_CTX
+  std::string response_;
+  End end_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+}  // namespace velk::test

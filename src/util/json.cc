@@ -120,13 +120,7 @@ class TreeBuilder {
   TreeBuilder& operator=(const TreeBuilder&) = delete;
 
   // What a failed reading had built so far goes without taking memory.
-  ~TreeBuilder() {
-    for (Container& open : open_) {
-      for (Value& item : open.items) Dismantle(item);
-      for (auto& member : open.members) Dismantle(member.second);
-    }
-    Dismantle(root_);
-  }
+  ~TreeBuilder() { Dismantle(root_); }
 
   bool null() { return Add(Value(nullptr)); }
   bool boolean(bool v) { return Add(Value(v)); }
@@ -187,6 +181,15 @@ class TreeBuilder {
     std::size_t pending = kNone;                              // the member the next value is for
     std::unordered_multimap<std::size_t, std::size_t> index;  // hash of a key to its member
 
+    Container() = default;
+    Container(Container&&) = default;
+    Container& operator=(Container&&) = default;
+    // Also when an exception passes before the values moved on.
+    ~Container() {
+      for (Value& item : items) Dismantle(item);
+      for (auto& member : members) Dismantle(member.second);
+    }
+
     std::size_t Find(const std::string& k) const {
       if (members.size() < kIndexFrom) {
         for (std::size_t i = 0; i < members.size(); ++i) {
@@ -221,6 +224,7 @@ class TreeBuilder {
   }
 
   bool Add(Value v) {
+    DismantledAtExit dismantled(v);  // nothing once moved
     if (open_.empty()) {
       root_ = std::move(v);
     } else if (Container& top = open_.back(); top.object) {

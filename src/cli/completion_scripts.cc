@@ -110,7 +110,15 @@ function __@NAME@_complete
     if set -q out[1]
         printf '%s\n' $out
     else if test (math "floor($code / 2) % 2") -eq 0
-        __fish_complete_path "$current"
+        if string match -qr -- '^--[^=]+=' "$current"
+            # A flag's value after "=": its paths, each with the flag before it.
+            set -l flag (string replace -r -- '=.*' '=' "$current")
+            for path in (__fish_complete_path (string replace -r -- '^[^=]*=' '' "$current"))
+                echo $flag$path
+            end
+        else
+            __fish_complete_path "$current"
+        end
     end
 end
 

@@ -2,6 +2,7 @@
 #include "cli/output.h"
 #include "cli/root.h"
 #include "service/services.h"
+#include "util/terminal_text.h"
 
 namespace velk::root {
 
@@ -33,7 +34,7 @@ std::unique_ptr<cli::Command> NewGetCommand() {
 int RunGet(const DownloadOptions& options) {
   auto outcome = catalogue_service.Download(options);
   if (!outcome) {
-    cli::Write(stdout, outcome.error().text + "\n");
+    cli::Write(stdout, ShownOn(stdout, outcome.error().text) + "\n");
     return 1;
   }
   // The task has told what went wrong; the status tells a script.

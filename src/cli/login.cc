@@ -8,6 +8,7 @@
 #include "cli/root.h"
 #include "service/services.h"
 #include "util/output.h"
+#include "util/terminal_text.h"
 #include "util/white_space.h"
 
 namespace velk::root {
@@ -40,7 +41,7 @@ int RunLogin(const LoginEnv& options) {
     Write(stdout, "\n\n");
   }
   if (auto status = account_service.Login(account); !status) {
-    Write(stdout, status.error().text + "\n");
+    Write(stdout, ShownOn(stdout, status.error().text) + "\n");
     return 1;
   }
   Write(stdout, "Login successfully.\n");

@@ -10,6 +10,7 @@
 #include "cli/root.h"
 #include "cli/tab_writer.h"
 #include "service/services.h"
+#include "util/terminal_text.h"
 
 namespace velk::root {
 
@@ -19,23 +20,32 @@ namespace {
 // themselves are not kept. Until the table is laid out, a row is held as its
 // model's name and the text of its build (precision, chipset, backend),
 // which builds mostly share.
+//
+// For a terminal, every text from the reply is held without its control
+// characters.
 class Rows final : public ModelSink {
  public:
+  explicit Rows(bool terminal) : terminal_(terminal) {}
+
   void Take(ModelInfo model) override {
     if (model.performance_references.empty()) return;
     auto name = static_cast<std::uint32_t>(names_.size());
-    names_.push_back(std::move(model.model_name));
+    names_.push_back(terminal_ ? WithoutControls(model.model_name) : std::move(model.model_name));
     for (const PerformanceReferenceInfo& entry : model.performance_references) {
       std::string build;
-      build.append(entry.precision_name).append("\t").append(entry.soc_name).append("\t");
-      build.append(entry.backend_name).append("\n");
+      Append(build, entry.precision_name);
+      build += '\t';
+      Append(build, entry.soc_name);
+      build += '\t';
+      Append(build, entry.backend_name);
+      build += '\n';
       auto [known, added] = build_ids_.try_emplace(std::move(build), static_cast<std::uint32_t>(builds_.size()));
       if (added) builds_.push_back(&known->first);
       rows_.push_back({name, known->second});
     }
   }
 
-  void Restart() override { *this = Rows(); }
+  void Restart() override { *this = Rows(terminal_); }
 
   // The table, handed to out in large pieces.
   void Print(const std::function<void(std::string_view)>& out) {
@@ -47,11 +57,19 @@ class Rows final : public ModelSink {
       table.Write("\t");
       table.Write(*builds_[row.build]);
     }
-    *this = Rows();
+    *this = Rows(terminal_);
     table.Flush(out);
   }
 
  private:
+  void Append(std::string& out, const std::string& text) const {
+    if (terminal_) {
+      out += WithoutControls(text);
+    } else {
+      out += text;
+    }
+  }
+
   struct Row {
     std::uint32_t name;
     std::uint32_t build;
@@ -60,6 +78,7 @@ class Rows final : public ModelSink {
   std::unordered_map<std::string, std::uint32_t> build_ids_;
   std::vector<const std::string*> builds_;
   std::vector<Row> rows_;
+  bool terminal_;
 };
 
 }  // namespace
@@ -80,10 +99,10 @@ std::unique_ptr<cli::Command> NewListCommand() {
 }
 
 int RunList(const ListOptions& options) {
-  Rows rows;
+  Rows rows(IsTerminal(stdout));
   auto page = catalogue_service.ModelList(options.model_name, rows);
   if (!page) {
-    cli::Write(stdout, page.error().text + "\n");
+    cli::Write(stdout, ShownOn(stdout, page.error().text) + "\n");
     return 1;
   }
   rows.Print([](std::string_view piece) { WriteDirect(stdout, piece); });

@@ -5,6 +5,7 @@
 #include "cli/output.h"
 #include "cli/root.h"
 #include "service/services.h"
+#include "util/terminal_text.h"
 
 namespace velk::root {
 
@@ -33,8 +34,11 @@ int Report(const std::string& text, int status) {
   return status;
 }
 
+// An error's text may come from a reply.
+int ReportError(const Error& error) { return Report(ShownOn(stdout, error.text) + "\n", 1); }
+
 // A change action prints nothing on success and its error's text otherwise.
-int ReportAction(const Status& status) { return status ? 0 : Report(status.error().text + "\n", 1); }
+int ReportAction(const Status& status) { return status ? 0 : ReportError(status.error()); }
 
 }  // namespace
 
@@ -48,8 +52,11 @@ int RunNode(const NodeOptions& options) {
   }
   if (options.list) {
     auto list = node_service.List();
-    if (!list) return Report(list.error().text + "\n", 1);
+    if (!list) return ReportError(list.error());
     if (list->empty()) return Report("no information\n", 0);
+    if (IsTerminal(stdout)) {
+      for (NodeIntegrateInfo& node : *list) node.endpoint = WithoutControls(node.endpoint);
+    }
     return Report(RenderNodeTable(*list) + "\n", 0);
   }
   if (options.delete_node) return ReportAction(node_service.Remove(request));
@@ -57,7 +64,7 @@ int RunNode(const NodeOptions& options) {
 
   if (request.key.empty()) return Report("key is required\n", 1);
   if (request.host.empty()) return Report("host is required\n", 1);
-  if (auto status = node_service.Register(request); !status) return Report(status.error().text + "\n", 1);
+  if (auto status = node_service.Register(request); !status) return ReportError(status.error());
   return Report("register successfully.\n", 0);
 }
 

@@ -22,9 +22,9 @@
 // make the two routes part is left to the generic route, which then gives
 // the page or words the error: any failure, a field met twice in one object
 // (which of them wins depends on the order the generic route sorts keys
-// into), and every text simdjson refuses but the rules accept (invalid
-// UTF-8, lone surrogates, a byte-order mark) or that nests deeper than the
-// walk below goes.
+// into), every text simdjson refuses but the rules accept (invalid UTF-8,
+// lone surrogates, a byte-order mark), and lists and objects nested deeper
+// than the generic route reads, which it refuses.
 
 namespace velk {
 namespace {
@@ -70,6 +70,8 @@ class Reader {
     }
     sj::object envelope;
     if (document.get_object().get(envelope)) return false;
+    Nested level(depth_);
+    if (!level) return false;
     // The envelope's own fields, then "data", which matches in any case.
     static constexpr std::array<std::string_view, 4> kEnvelopeKeys{"code", "msg", "message", "data"};
     std::size_t next = 0;
@@ -150,23 +152,29 @@ class Reader {
     return true;
   }
 
+  // One more list or object open for as long as it lives; false past the
+  // depth the generic route reads, so that the walk's calls stay few.
+  class Nested {
+   public:
+    explicit Nested(std::size_t& depth) : depth_(depth) { ++depth_; }
+    ~Nested() { --depth_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+    explicit operator bool() const { return depth_ <= json::kMaxDepth; }
+
+   private:
+    std::size_t& depth_;
+  };
+
   // Any value, read only to make sure it is one the rules accept.
   bool Skip(sj::value& value) {
     sj::json_type type;
     if (value.type().get(type)) return false;
-    // Deep nesting is left to the generic route, whose parser keeps no stack of calls.
-    if (depth_ >= kMaxDepth) return false;
-    ++depth_;
-    bool ok = SkipValue(value, type);
-    --depth_;
-    return ok;
-  }
-
-  bool SkipValue(sj::value& value, sj::json_type type) {
     switch (type) {
       case sj::json_type::object: {
+        Nested level(depth_);
         sj::object object;
-        if (value.get_object().get(object)) return false;
+        if (!level || value.get_object().get(object)) return false;
         for (auto member : object) {
           sj::field field;
           std::string_view key;
@@ -177,8 +185,9 @@ class Reader {
         return true;
       }
       case sj::json_type::array: {
+        Nested level(depth_);
         sj::array array;
-        if (value.get_array().get(array)) return false;
+        if (!level || value.get_array().get(array)) return false;
         for (auto element : array) {
           sj::value inner;
           if (std::move(element).get(inner) || !Skip(inner)) return false;
@@ -229,8 +238,9 @@ class Reader {
 
   template <class T>
   bool List(sj::value& value, std::vector<T>& out) {
+    Nested level(depth_);
     sj::array array;
-    if (value.get_array().get(array)) return false;
+    if (!level || value.get_array().get(array)) return false;
     if constexpr (std::is_same_v<T, ModelInfo>) {
       // The page's own list: each model goes to the sink once read, or
       // stays in the list, which grows in place and never touches the tail
@@ -264,8 +274,9 @@ class Reader {
 
   template <json::Record R>
   bool Record(sj::value& value, R& out) {
+    Nested level(depth_);
     sj::object object;
-    if (value.get_object().get(object)) return false;
+    if (!level || value.get_object().get(object)) return false;
     std::size_t next = 0;
     std::uint32_t seen = 0;
     static_assert(kKeys<R>.size() <= 32);
@@ -300,11 +311,9 @@ class Reader {
     return ok;
   }
 
-  static constexpr int kMaxDepth = 256;
-
   ModelSink* sink_;
   std::tuple<std::vector<ModelDomain>, std::vector<PerformanceReferenceInfo>> scratch_;
-  int depth_ = 0;
+  std::size_t depth_ = 0;
 };
 
 }  // namespace
@@ -323,7 +332,9 @@ std::optional<ModelPage> ReadModelPageQuickly(const std::string& body, ModelSink
   const bool large = text.length() >= kHugePagesFromBytes;
   const auto before = large ? LargeAnonymousMappings(kHugePagesFromBytes) : std::vector<std::uintptr_t>{};
   sj::parser parser;
-  if (parser.allocate(text.length())) return std::nullopt;
+  // The walk below goes no deeper than the generic route reads; the parser
+  // counts the document itself as one more level.
+  if (parser.allocate(text.length(), json::kMaxDepth + 1)) return std::nullopt;
   if (large) AdviseHugePagesForNewMappings(before, kHugePagesFromBytes);
   sj::document document;
   if (parser.iterate(text).get(document)) return std::nullopt;

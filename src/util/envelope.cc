@@ -131,7 +131,7 @@ Result<Response> ReadEnvelope(std::string_view body) {
 }
 
 Result<Response> ReadParsedEnvelope(json::Value parsed) {
-  auto document = std::make_shared<const json::Value>(std::move(parsed));
+  auto document = json::Share(std::move(parsed));
   auto fields = json::DecodeValue<EnvelopeFields>(*document, json::Source::kDocument);
   if (!fields) return Fail(fields.error());
 

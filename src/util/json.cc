@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "util/str.h"
 #include "util/utf8.h"
@@ -95,16 +99,180 @@ Error ParseFailure(const nlohmann::json::exception& e) {
   return Error{"invalid JSON: " + what};
 }
 
+// Builds the parsed value for nlohmann's event parser, one open list or
+// object at a time on a stack of its own, never by recursion. The members of
+// an object are gathered apart and moved into it once it is complete, with
+// repeated keys found through an index: the object's own insert searches
+// every earlier key. As with that insert, a repeated key keeps the place of
+// its first occurrence and takes the later value.
+class TreeBuilder {
+ public:
+  using number_integer_t = Value::number_integer_t;
+  using number_unsigned_t = Value::number_unsigned_t;
+  using number_float_t = Value::number_float_t;
+  using string_t = Value::string_t;
+  using binary_t = Value::binary_t;
+
+  // Held at its largest from the start: a container is never moved while
+  // it fills.
+  TreeBuilder() { open_.reserve(kMaxDepth); }
+  TreeBuilder(const TreeBuilder&) = delete;
+  TreeBuilder& operator=(const TreeBuilder&) = delete;
+
+  // What a failed reading had built so far goes without taking memory.
+  ~TreeBuilder() { Dismantle(root_); }
+
+  bool null() { return Add(Value(nullptr)); }
+  bool boolean(bool v) { return Add(Value(v)); }
+  bool number_integer(number_integer_t v) { return Add(Value(v)); }
+  bool number_unsigned(number_unsigned_t v) { return Add(Value(v)); }
+  bool number_float(number_float_t v, const string_t&) { return Add(Value(v)); }
+  bool string(string_t& v) { return Add(Value(v)); }
+  bool binary(binary_t& v) { return Add(Value(v)); }
+
+  bool start_object(std::size_t) { return Begin(true); }
+  bool start_array(std::size_t) { return Begin(false); }
+
+  bool key(string_t& k) {
+    Container& top = open_.back();
+    top.pending = top.Find(k);
+    if (top.pending == kNone) {
+      top.pending = top.members.size();
+      top.members.emplace_back(k, Value());
+      top.Index(top.pending);
+    }
+    return true;
+  }
+
+  bool end_object() {
+    Container top = std::move(open_.back());
+    open_.pop_back();
+    Value object(Value::value_t::object);
+    object.get_ref<Value::object_t&>() =
+        Value::object_t(std::make_move_iterator(top.members.begin()), std::make_move_iterator(top.members.end()));
+    return Add(std::move(object));
+  }
+
+  bool end_array() {
+    Container top = std::move(open_.back());
+    open_.pop_back();
+    Value array(Value::value_t::array);
+    array.get_ref<Value::array_t&>() = std::move(top.items);
+    return Add(std::move(array));
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception& e) {
+    failure_ = ParseFailure(e);
+    return false;
+  }
+
+  Value Take() { return std::move(root_); }
+  const Error& failure() const { return failure_; }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // Below this many members a repeated key is looked for one by one.
+  static constexpr std::size_t kIndexFrom = 16;
+
+  struct Container {
+    bool object = false;
+    std::vector<Value> items;                                 // a list's
+    std::vector<std::pair<std::string, Value>> members;       // an object's, by first occurrence
+    std::size_t pending = kNone;                              // the member the next value is for
+    std::unordered_multimap<std::size_t, std::size_t> index;  // hash of a key to its member
+
+    Container() = default;
+    Container(Container&&) = default;
+    Container& operator=(Container&&) = default;
+    // Also when an exception passes before the values moved on.
+    ~Container() {
+      for (Value& item : items) Dismantle(item);
+      for (auto& member : members) Dismantle(member.second);
+    }
+
+    std::size_t Find(const std::string& k) const {
+      if (members.size() < kIndexFrom) {
+        for (std::size_t i = 0; i < members.size(); ++i) {
+          if (members[i].first == k) return i;
+        }
+        return kNone;
+      }
+      auto [from, to] = index.equal_range(std::hash<std::string>{}(k));
+      for (auto it = from; it != to; ++it) {
+        if (members[it->second].first == k) return it->second;
+      }
+      return kNone;
+    }
+
+    void Index(std::size_t added) {
+      if (members.size() < kIndexFrom) return;
+      if (members.size() == kIndexFrom) {
+        for (std::size_t i = 0; i < members.size(); ++i) index.emplace(std::hash<std::string>{}(members[i].first), i);
+        return;
+      }
+      index.emplace(std::hash<std::string>{}(members[added].first), added);
+    }
+  };
+
+  bool Begin(bool object) {
+    if (open_.size() >= kMaxDepth) {
+      failure_ = Error{"invalid JSON: nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+      return false;
+    }
+    open_.emplace_back().object = object;
+    return true;
+  }
+
+  bool Add(Value v) {
+    DismantledAtExit dismantled(v);  // nothing once moved
+    if (open_.empty()) {
+      root_ = std::move(v);
+    } else if (Container& top = open_.back(); top.object) {
+      top.members[top.pending].second = std::move(v);
+    } else {
+      top.items.push_back(std::move(v));
+    }
+    return true;
+  }
+
+  std::vector<Container> open_;
+  Value root_;
+  Error failure_;
+};
+
 }  // namespace
 
 Result<Value> Parse(std::string_view text) {
   std::string sanitized;
   if (Sanitize(text, sanitized)) text = sanitized;
+  TreeBuilder builder;
   try {
-    return Value::parse(text);
+    if (Value::sax_parse(text, &builder)) return builder.Take();
   } catch (const nlohmann::json::exception& e) {
     return Fail(ParseFailure(e));
   }
+  return Fail(builder.failure());
+}
+
+void Dismantle(Value& value) noexcept {
+  if (value.is_array()) {
+    auto& items = value.get_ref<Value::array_t&>();
+    for (Value& item : items) Dismantle(item);
+    items.clear();
+  } else if (value.is_object()) {
+    auto& members = value.get_ref<Value::object_t&>();
+    for (auto& member : members) Dismantle(member.second);
+    members.clear();
+  }
+}
+
+std::shared_ptr<const Value> Share(Value value) {
+  DismantledAtExit dismantled(value);  // what is left of it once moved
+  return std::shared_ptr<const Value>(new Value(std::move(value)), [](const Value* shared) {
+    auto* owned = const_cast<Value*>(shared);
+    Dismantle(*owned);
+    delete owned;
+  });
 }
 
 void AppendQuoted(std::string& out, std::string_view text) {

@@ -7,7 +7,9 @@
 // Writing: declared order, compact, every key present, HTML-safe escapes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,10 @@ namespace velk::json {
 
 // A generic JSON value that keeps the document order of object keys.
 using Value = nlohmann::ordered_json;
+
+// Lists and objects nest at most this deep in any text read; deeper is a
+// failure to read, so that nothing that walks a value runs out of stack.
+inline constexpr std::size_t kMaxDepth = 256;
 
 template <class R, class T>
 struct Field {
@@ -40,9 +46,31 @@ concept Record = requires {
   T::kFields;
 };
 
-// Parses text holding exactly one JSON value. Invalid UTF-8 and lone
-// surrogate escapes inside texts read as U+FFFD.
+// Parses text holding exactly one JSON value, nested at most kMaxDepth
+// deep. Invalid UTF-8 and lone surrogate escapes inside texts read as U+FFFD.
 Result<Value> Parse(std::string_view text);
+
+// Empties value from the leaves up, so that its destructor, which gathers
+// all the children of a list or object in a new buffer, needs no memory.
+// Whatever holds a parsed value lets go of it through this, since a value
+// let go of when memory has run out would otherwise end the process. Its
+// calls nest as deep as the value does.
+void Dismantle(Value& value) noexcept;
+
+// The same for a shared parsed value.
+std::shared_ptr<const Value> Share(Value value);
+
+// Dismantles a value when it goes, also when an exception passes.
+class DismantledAtExit {
+ public:
+  explicit DismantledAtExit(Value& value) : value_(value) {}
+  ~DismantledAtExit() { Dismantle(value_); }
+  DismantledAtExit(const DismantledAtExit&) = delete;
+  DismantledAtExit& operator=(const DismantledAtExit&) = delete;
+
+ private:
+  Value& value_;
+};
 
 // Appends text as a JSON string literal.
 void AppendQuoted(std::string& out, std::string_view text);
@@ -178,6 +206,7 @@ template <class T>
 Result<T> Decode(std::string_view text) {
   auto value = Parse(text);
   if (!value) return Fail(value.error());
+  DismantledAtExit dismantled(*value);
   return DecodeValue<T>(*value, Source::kDocument);
 }
 

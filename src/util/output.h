@@ -1,32 +1,26 @@
 // Writing to a standard stream so that each write reaches it at once: a
 // prompt shows before its reply is read, a message before a progress line.
+// A write that fails does not stop the run; the first failure is kept and
+// told at its end (OutputFailure).
 #pragma once
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace velk {
 
-inline void Write(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
-}
+void Write(std::FILE* stream, std::string_view text);
 
 // A large piece with one system call (more only when the descriptor takes
-// part of it), past the stream's buffer, which is emptied first. A failure
-// is not reported.
-inline void WriteDirect(std::FILE* stream, std::string_view text) {
-  std::fflush(stream);
-  int fd = fileno(stream);
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// part of it), past the stream's buffer, which is emptied first.
+void WriteDirect(std::FILE* stream, std::string_view text);
+
+// Empties the buffers of standard output and standard error and gives the
+// line that tells why writing either of them failed during the run ("write
+// error: " and the cause), or nothing when all went out. A reader that
+// went away (a closed pipe) is no failure to tell.
+std::optional<std::string> OutputFailure();
 
 }  // namespace velk

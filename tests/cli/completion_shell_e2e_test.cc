@@ -146,6 +146,53 @@ TEST(CompletionShellE2eTest, BashOffersNoFileNamesWhereTheWordsMakeNoSense) {
   }
 }
 
+// Tab pressed in an interactive fish, inside tmux, in a directory that holds
+// `something/` and `afile.txt`; each completed line is written to a file by
+// an echo put before it.
+std::string FishTabCompletes(const std::vector<std::string>& lines) {
+  test::TempDir dir;
+  const std::string work = dir.path() + "/work";
+  std::filesystem::create_directories(work + "/something");
+  std::ofstream(work + "/afile.txt") << "x";
+  const std::string bin_dir = test::PathDirFor(VELK_BINARY, dir.path() + "/bin");
+  const std::string socket = dir.path() + "/tmux.sock";
+  const std::string out = dir.path() + "/out";
+  test::RunOptions env{.env = {{"TERM", "xterm-256color"},
+                               {"XDG_CONFIG_HOME", dir.path() + "/config"},
+                               {"XDG_DATA_HOME", dir.path() + "/data"},
+                               {"PATH", bin_dir + ":" + std::getenv("PATH")}}};
+  auto tmux = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"-S", socket});
+    return test::RunProgram("/usr/bin/tmux", args, env);
+  };
+  auto wait_for = [&](const std::string& last) {
+    for (int i = 0; i < 600 && !test::ReadFile(out).ends_with(last); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  };
+  EXPECT_EQ(tmux({"new-session", "-d", "-s", "sh", "-x", "150", "-y", "20", "-c", work, "fish --no-config"}).status, 0);
+  tmux({"send-keys", "-t", "sh", "-l", "velk completion fish | source; echo ready >'" + out + "'"});
+  tmux({"send-keys", "-t", "sh", "Enter"});
+  wait_for("ready\n");
+  for (const std::string& line : lines) {
+    tmux({"send-keys", "-t", "sh", "-l", line});
+    tmux({"send-keys", "-t", "sh", "Tab"});
+    tmux({"send-keys", "-t", "sh", "C-a"});
+    tmux({"send-keys", "-t", "sh", "-l", "echo >>'" + out + "' "});
+    tmux({"send-keys", "-t", "sh", "Enter"});
+  }
+  tmux({"send-keys", "-t", "sh", "-l", "echo done >>'" + out + "'"});
+  tmux({"send-keys", "-t", "sh", "Enter"});
+  wait_for("done\n");
+  tmux({"kill-server"});
+  return test::ReadFile(out);
+}
+
+TEST(CompletionShellE2eTest, FishCompletesAFlagValueAfterTheEqualsSignAsAPath) {
+  EXPECT_EQ(FishTabCompletes({"velk get --local-dir=som", "velk get -d som"}),
+            "ready\nvelk get --local-dir=something/\nvelk get -d something/\ndone\n");
+}
+
 TEST(CompletionShellE2eTest, Fish) {
   auto r = RunShell("fish --no-config", "velk completion fish | source\n"
                                         "complete -C 'velk g'\n"

@@ -72,5 +72,47 @@ TEST(JsonParse, TextsAreMendedWhereverTheyStand) {
   }
 }
 
+TEST(JsonParse, NestsAtMostTheLimitDeep) {
+  const std::size_t limit = json::kMaxDepth;
+  EXPECT_TRUE(json::Parse(std::string(limit, '[') + std::string(limit, ']')));
+  for (const std::string& text : {std::string(limit + 1, '[') + std::string(limit + 1, ']'),
+                                  "{\"a\":" + std::string(50000, '[') + std::string(50000, ']') + ",\"b\":1}"}) {
+    auto value = json::Parse(text);
+    ASSERT_FALSE(value);
+    EXPECT_EQ(value.error().text, "invalid JSON: nested deeper than 256 levels");
+  }
+}
+
+// The value read is the one the insertion-ordered value itself reads: keys in
+// the order they first occur, a repeated key with its later value, in small
+// objects and in large ones alike.
+TEST(JsonParse, KeysKeepTheirFirstPlaceAndTheirLastValue) {
+  std::string many = "{";
+  for (int i = 0; i < 100; ++i) many += "\"k" + std::to_string(i % 37) + "\":" + std::to_string(i) + ",";
+  many += "\"K1\":[{\"b\":1,\"a\":2,\"b\":3}],\"k1\":null}";
+  for (const std::string& text : {std::string(R"({"b":1,"a":2,"b":3})"),
+                                  std::string(R"([{"x":{}},[],"s",1.5,-2,true])"), std::string("null"), many}) {
+    auto value = json::Parse(text);
+    ASSERT_TRUE(value) << text;
+    EXPECT_EQ(*value, json::Value::parse(text)) << text;
+    EXPECT_EQ(value->dump(), json::Value::parse(text).dump()) << text;
+  }
+}
+
+TEST(JsonParse, FailsWithTheParsersOwnWords) {
+  for (const char* text : {"", "{", "[1,]", "{} x", "1e400", "{\"a\" 1}"}) {
+    auto value = json::Parse(text);
+    ASSERT_FALSE(value) << text;
+    std::string want;
+    try {
+      json::Value::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+      want = e.what();
+    }
+    ASSERT_NE(want.find("] "), std::string::npos) << text;
+    EXPECT_EQ(value.error().text, "invalid JSON: " + want.substr(want.find("] ") + 2)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace velk

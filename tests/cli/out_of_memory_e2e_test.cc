@@ -1,0 +1,39 @@
+// A run whose memory runs out: a line on standard error and exit status 1,
+// not an abort.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/paths.h"
+#include "support/peer.h"
+#include "support/run.h"
+
+namespace velk {
+namespace {
+
+using test::Peer;
+using test::Reply;
+
+TEST(OutOfMemoryE2eTest, ARunWithoutMemoryTellsSoAndExits1) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own memory does not fit a limit on the address space";
+#endif
+  if (const char* emulator = std::getenv("VELK_TEST_EMULATOR"); emulator && *emulator) {
+    GTEST_SKIP() << "an emulator's own memory does not fit a limit on the address space";
+  }
+  // Three megabytes of reply, a million values once read: far more than the
+  // 48 MiB of address space the run is given.
+  std::string list = "[[]";
+  for (int i = 1; i < 1000000; ++i) list += ",[]";
+  Peer local(test::kLocalPort);
+  local.On("POST", test::kNodeListPath, Reply::Envelope(200, list + "]"));
+
+  auto got = test::RunProgram("/bin/sh", {"-c", "ulimit -v 49152 && exec \"$0\" node -l", VELK_BINARY});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err, "out of memory\n");
+  EXPECT_EQ(got.out, "");
+}
+
+}  // namespace
+}  // namespace velk

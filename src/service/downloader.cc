@@ -123,7 +123,8 @@ Status Downloader::PutInPlace(const DownloadPaths& paths, const std::string& par
   DirectoryLock lock(paths.work_dir);
   if (auto placed = put(); !placed) return placed;
   if (auto renamed = RequestRename({paths.temp_path, paths.final_path}); !renamed) {
-    // A refused move keeps the cached copy.
+    // No later run picks up a cached copy, so a refused move leaves none.
+    ::unlink(paths.temp_path.c_str());
     cleanup.Keep();
     return Fail(renamed.error());
   }

@@ -297,7 +297,7 @@ TEST(Downloader, WithoutAStatedLengthTheBarHasNoTotal) {
   EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "0123456789abcdefghij");
 }
 
-TEST(Downloader, ARefusedRenameKeepsTheCachedCopy) {
+TEST(Downloader, ARefusedRenameLeavesNothingInTheCache) {
   const std::string body = RandomBytes(40000);
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, FileReply(body));
@@ -309,9 +309,8 @@ TEST(Downloader, ARefusedRenameKeepsTheCachedCopy) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.ends_with("]\nThe download failed, please try again later\n")) << r.out;
   EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [")) << r.out;
-  const std::string cache = home.path() + "/.cache/trellane";
-  EXPECT_EQ(Listing(cache), std::vector<std::string>{"demo.bin"});
-  EXPECT_TRUE(test::ReadFile(cache + "/demo.bin") == body);
+  EXPECT_TRUE(local.Seen() == body) << "the service was offered the whole file";
+  EXPECT_TRUE(Listing(home.path() + "/.cache/trellane").empty());
 }
 
 TEST(Downloader, ARenameWithNobodyListeningIsANetworkError) {
@@ -321,7 +320,7 @@ TEST(Downloader, ARenameWithNobodyListeningIsANetworkError) {
   RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.ends_with("]\nPlease check your network connection or configured domain name\n")) << r.out;
-  EXPECT_EQ(test::ReadFile(home.path() + "/.cache/trellane/demo.bin"), "abc");
+  EXPECT_TRUE(Listing(home.path() + "/.cache/trellane").empty());
 }
 
 TEST(Downloader, AnUnwritableDirectoryIsTheReturnedError) {

@@ -2,10 +2,12 @@
 // build choice, token, download URL, download and exit status.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -563,6 +565,53 @@ TEST(GetCommand, WithoutAnAbsoluteHomeThePasswordDatabaseGivesIt) {
     }
     EXPECT_EQ(r->err, "") << c.name;
     EXPECT_EQ(Listing(cwd.path()), std::vector<std::string>{c.users_file.substr(0, c.users_file.find('/'))}) << c.name;
+  }
+}
+
+// A thread that cannot start fails the run like any other failure, in both
+// layouts: a stack limit that no thread's stack fits keeps the render task
+// from starting; a process limit of two for a user of its own lets the render
+// task start but not the download task.
+TEST(GetCommand, ATaskThatCannotStartFailsCleanly) {
+  struct Case {
+    const char* name;
+    bool one_thread;  // the process limit rather than the stack limit
+    bool cached;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"stack", false, false},
+           {"stack, cached", false, true},
+           {"process limit", true, false},
+           {"process limit, cached", true, true},
+       }) {
+    if (c.one_thread && geteuid() != 0) {
+      std::cerr << c.name << ": skipped, a user of its own needs the privilege\n";
+      continue;
+    }
+    Peers peers;
+    test::TempDir cwd, home;
+    for (const auto& dir : {cwd.path(), home.path()}) chmod(dir.c_str(), 0777);
+    const std::string limit = c.one_thread
+                                  ? "exec setpriv --reuid=54321 --regid=54321 --clear-groups prlimit --nproc=2 \"$@\""
+                                  : "ulimit -s 67108864 && exec \"$@\"";
+    std::vector<std::string> words{"-c", limit, "sh"};
+    for (auto& word : test::CommandFor(VELK_BINARY)) words.push_back(word);
+    words.push_back("get");
+    const std::vector<std::string>& args = c.cached ? kChoiceCached : kChoice;
+    words.insert(words.end(), args.begin(), args.end());
+
+    RunResult r = test::RunProgram("/bin/sh", words, {.env = {{"HOME", home.path()}}, .cwd = cwd.path()});
+
+    const std::string target = c.cached ? "/var/opt/trellane_models" : "out";
+    EXPECT_EQ(r.out, "Downloading model from http://127.0.0.1:50522 to directory: " + target +
+                         "\n\nCannot start the download: Resource temporarily unavailable\n")
+        << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+    const std::string work_dir = c.cached ? home.path() + "/.cache/trellane" : cwd.path() + "/out";
+    EXPECT_EQ(Listing(work_dir), std::vector<std::string>{}) << c.name;
+    EXPECT_TRUE(peers.model.Requests("GET", kFilePath).empty()) << c.name;
+    EXPECT_TRUE(peers.local.Requests("POST", kRenamePath).empty()) << c.name;
   }
 }
 

@@ -615,21 +615,38 @@ TEST(GetCommand, ATaskThatCannotStartFailsCleanly) {
   }
 }
 
-// SIGINT from the terminal's interrupt key, SIGTERM and SIGHUP in the middle
-// of the body: the partial file goes, an earlier copy stays, and velk ends by
-// the signal itself, leaving the terminal as it was.
+// An ending signal in the middle of the body (the terminal's interrupt and
+// quit keys, or one sent by another program or the kernel's limits): the
+// partial file goes, an earlier copy stays, and velk ends by the signal
+// itself, leaving the terminal as it was.
 TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
   struct Case {
     const char* name;
     int sig;
-    bool typed;   // the interrupt key on the terminal, rather than kill
-    bool cached;  // the default layout
+    const char* key;  // typed on the terminal; none: sent with kill
+    bool cached;      // the default layout
   };
+  test::NoCoreFiles no_core;
   for (const Case& c : std::initializer_list<Case>{
-           {"Ctrl-C", SIGINT, true, false},
-           {"Ctrl-C, cached", SIGINT, true, true},
-           {"SIGTERM, cached", SIGTERM, false, true},
-           {"SIGHUP", SIGHUP, false, false},
+           {"Ctrl-C", SIGINT, "\x03", false},
+           {"Ctrl-C, cached", SIGINT, "\x03", true},
+           {"Ctrl-\\", SIGQUIT, "\x1c", false},
+           {"Ctrl-\\, cached", SIGQUIT, "\x1c", true},
+           {"SIGTERM, cached", SIGTERM, nullptr, true},
+           {"SIGHUP", SIGHUP, nullptr, false},
+           {"SIGQUIT", SIGQUIT, nullptr, false},
+           {"SIGUSR1, cached", SIGUSR1, nullptr, true},
+           {"SIGUSR2", SIGUSR2, nullptr, false},
+           {"SIGALRM", SIGALRM, nullptr, false},
+           {"SIGVTALRM", SIGVTALRM, nullptr, false},
+           {"SIGPROF", SIGPROF, nullptr, false},
+           {"SIGXCPU", SIGXCPU, nullptr, false},
+           {"SIGXFSZ, cached", SIGXFSZ, nullptr, true},
+           {"SIGIO", SIGIO, nullptr, false},
+           {"SIGPWR", SIGPWR, nullptr, false},
+           {"SIGSTKFLT", SIGSTKFLT, nullptr, false},
+           {"SIGRTMIN", SIGRTMIN, nullptr, false},
+           {"SIGRTMAX, cached", SIGRTMAX, nullptr, true},
        }) {
     Peers peers;
     peers.model.On("GET", kFilePath, SlowFile(RandomBytes(60000)));
@@ -654,8 +671,8 @@ TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
       if (!partial) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(partial) << c.name << "\n" << shown;
-    if (c.typed) {
-      pty.Type("\x03");
+    if (c.key) {
+      pty.Type(c.key);
     } else {
       kill(pid, c.sig);
     }

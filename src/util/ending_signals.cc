@@ -6,8 +6,8 @@ namespace velk {
 
 std::span<const int> EndingSignals() {
   static const std::vector<int> list = [] {
-    std::vector<int> l{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
-                       SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR};
+    std::vector<int> l{SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                       SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR};
 #ifdef SIGSTKFLT
     l.push_back(SIGSTKFLT);
 #endif

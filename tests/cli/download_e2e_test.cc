@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -584,16 +585,23 @@ TEST(GetCommand, ATaskThatCannotStartFailsCleanly) {
            {"process limit", true, false},
            {"process limit, cached", true, true},
        }) {
+    const bool emulated = std::getenv("VELK_TEST_EMULATOR") != nullptr;
     if (c.one_thread && geteuid() != 0) {
       std::cerr << c.name << ": skipped, a user of its own needs the privilege\n";
+      continue;
+    }
+    if (!c.one_thread && emulated) {
+      std::cerr << c.name << ": skipped, the emulator cannot start its own threads under that limit\n";
       continue;
     }
     Peers peers;
     test::TempDir cwd, home;
     for (const auto& dir : {cwd.path(), home.path()}) chmod(dir.c_str(), 0777);
-    const std::string limit = c.one_thread
-                                  ? "exec setpriv --reuid=54321 --regid=54321 --clear-groups prlimit --nproc=2 \"$@\""
-                                  : "ulimit -s 67108864 && exec \"$@\"";
+    // An emulator runs a thread of its own besides the program's.
+    const std::string nproc = emulated ? "3" : "2";
+    const std::string limit =
+        c.one_thread ? "exec setpriv --reuid=54321 --regid=54321 --clear-groups prlimit --nproc=" + nproc + " \"$@\""
+                     : "ulimit -s 67108864 && exec \"$@\"";
     std::vector<std::string> words{"-c", limit, "sh"};
     for (auto& word : test::CommandFor(VELK_BINARY)) words.push_back(word);
     words.push_back("get");

@@ -653,7 +653,8 @@ TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
            {"SIGIO", SIGIO, nullptr, false},
            {"SIGPWR", SIGPWR, nullptr, false},
            {"SIGSTKFLT", SIGSTKFLT, nullptr, false},
-           {"SIGRTMIN", SIGRTMIN, nullptr, false},
+           // An emulator keeps the lowest two real-time signals for itself.
+           {"SIGRTMIN+2", SIGRTMIN + 2, nullptr, false},
            {"SIGRTMAX, cached", SIGRTMAX, nullptr, true},
        }) {
     Peers peers;

@@ -354,7 +354,8 @@ TEST(LoginCommand, ASignalAtThePasswordPromptPutsTheTerminalBack) {
            {"SIGIO", SIGIO, ""},
            {"SIGPWR", SIGPWR, ""},
            {"SIGSTKFLT", SIGSTKFLT, ""},
-           {"SIGRTMIN", SIGRTMIN, ""},
+           // An emulator keeps the lowest two real-time signals for itself.
+           {"SIGRTMIN+2", SIGRTMIN + 2, ""},
            {"SIGRTMIN+5", SIGRTMIN + 5, ""},
            {"SIGRTMAX", SIGRTMAX, ""},
        }) {

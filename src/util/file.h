@@ -39,7 +39,7 @@ class OutputFile : public ByteWriter {
 
   const std::string& path() const { return path_; }
   WriteOutcome Write(std::string_view bytes) override;
-  // Has what was written reach the disk.
+  // Makes what was written reach the disk.
   Status Sync();
   // Whether the file still has a name; false once it was removed or
   // replaced. True after Close.
@@ -69,7 +69,7 @@ Status MakeDirs(const std::string& path);
 // A name that is taken is tried again with other letters.
 Result<std::unique_ptr<OutputFile>> CreateUniqueFile(std::string_view prefix, std::string_view suffix);
 
-// Has a directory's entries (a rename into it) reach the disk. A file system
+// Makes a directory's entries (a rename into it) reach the disk. A file system
 // that cannot sync a directory counts as done.
 Status SyncDirectory(const std::string& dir);
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Compares the downloader (through the download driver, local-dir layout)
-# with `curl -s -o FILE URL` on the same loopback nginx, for a 10 MiB and a
-# 2 GiB file. Reports medians of RUNS runs (default 6):
+# with `curl -s -o FILE URL` followed by `sync FILE` on the same loopback
+# nginx, for a 10 MiB and a 2 GiB file: the downloader syncs its file before
+# it reports it complete, so curl's copy is made as durable before its clock
+# stops. Reports medians of RUNS runs (default 6):
 #   - total wall time, and the streaming time the progress line reports
 #     (from the tracker's start to its stop);
-#   - the fixed waits: total minus streaming (the 1 s first sleep, the 100 ms
-#     checks and the 250 ms redraw that ends the display);
-#   - streaming throughput against curl's, and peak RSS of both.
+#   - the rest of the run: total minus streaming (the sync, the 1 s first
+#     sleep, the 100 ms checks and the 250 ms redraw that ends the display);
+#   - throughput of whole runs against curl+sync's, streaming throughput
+#     against curl+sync's, and peak RSS of both.
 # Usage: bench/download_bench.sh [BUILD_DIR]
 # Serves in a private network namespace (the model port is a fixed one).
 set -euo pipefail
@@ -111,6 +114,7 @@ bench() {
     sync
     local start=$EPOCHREALTIME
     /usr/bin/time -f '%M' -o "$work/time" curl -s -o "$work/out/$name.bin" "$url"
+    sync "$work/out/$name.bin"
     c_total+=("$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')") c_rss+=("$(tail -n 1 "$work/time")")
   }
   # One of each to warm up, then the two in turns, each going first as often.
@@ -137,13 +141,15 @@ bench() {
   awk -v label="$label" -v b="$bytes" -v vt="$vt" -v vs="$vs" -v vr="$vr" -v ct="$ct" -v cr="$cr" 'BEGIN {
     mib = 1024 * 1024
     printf "%s (%.0f bytes), medians of '"$runs"' runs:\n", label, b
-    printf "  velk:  total %.3f s, streaming %.3f s, fixed waits %.3f s, %.1f MiB/s, peak RSS %.1f MiB\n",
+    printf "  velk:       total %.3f s, streaming %.3f s, sync and waits %.3f s, %.1f MiB/s, peak RSS %.1f MiB\n",
       vt, vs, vt - vs, (vs > 0 ? b / vs / mib : 0), vr / 1024
-    printf "  curl:  total %.3f s, %.1f MiB/s, peak RSS %.1f MiB\n", ct, (ct > 0 ? b / ct / mib : 0), cr / 1024
-    if (vs > 0 && ct > 0) printf "  streaming throughput velk/curl: %.3f\n", (b / vs) / (b / ct)
+    printf "  curl+sync:  total %.3f s, %.1f MiB/s, peak RSS %.1f MiB\n", ct, (ct > 0 ? b / ct / mib : 0), cr / 1024
+    if (vt > 0 && ct > 0) printf "  whole-run throughput velk/(curl+sync): %.3f\n", ct / vt
+    if (vs > 0 && ct > 0) printf "  streaming throughput velk/(curl+sync): %.3f\n", ct / vs
   }'
-  echo "  runs, velk streaming s: ${v_stream[*]}"
-  echo "  runs, curl total s:     ${c_total[*]}"
+  echo "  runs, velk total s:          ${v_total[*]}"
+  echo "  runs, velk streaming s:      ${v_stream[*]}"
+  echo "  runs, curl+sync total s:     ${c_total[*]}"
 }
 
 bench small "10 MiB file"

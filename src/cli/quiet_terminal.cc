@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <iterator>
+#include <optional>
+
+#include "util/ending_signals.h"
 
 namespace velk {
 namespace {
@@ -16,10 +19,11 @@ termios quiet_settings;
 // Whether the entry is still on: a SIGCONT after it must leave the settings be.
 volatile sig_atomic_t entry_on = 0;
 
-constexpr int kFatal[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-constexpr int kHandled[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
+// The job control signals; the ending ones are EndingSignalHandlers'.
+constexpr int kHandled[] = {SIGTSTP, SIGCONT};
 struct sigaction previous[std::size(kHandled)];
 bool installed[std::size(kHandled)];
+std::optional<EndingSignalHandlers> ending;
 
 // Async-signal-safe. A background job that changed the settings would be
 // stopped for it, and they are not ours to change then anyway.
@@ -30,12 +34,7 @@ void Apply(const termios& settings) {
 
 void PutBackAndDie(int sig) {
   Apply(saved_settings);
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigaction(sig, &default_action, nullptr);
-  // Blocked while this handler runs: the default action ends the process as
-  // soon as it returns.
-  raise(sig);
+  EndBySignal(sig);
 }
 
 void PutBackAndStop(int) {
@@ -63,26 +62,20 @@ void Quieten(int) {
   errno = saved_errno;
 }
 
-bool IsFatal(int sig) {
-  for (int fatal : kFatal) {
-    if (sig == fatal) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 QuietTerminal::QuietTerminal(int fd, const termios& saved, const termios& quiet) {
   terminal_fd = fd;
   saved_settings = saved;
   quiet_settings = quiet;
+  ending.emplace(PutBackAndDie);
   for (std::size_t i = 0; i < std::size(kHandled); ++i) {
     const int sig = kHandled[i];
     installed[i] = false;
     if (sigaction(sig, nullptr, &previous[i]) != 0) continue;
     if (sig != SIGCONT && previous[i].sa_handler == SIG_IGN && !(previous[i].sa_flags & SA_SIGINFO)) continue;
     struct sigaction handler {};
-    handler.sa_handler = IsFatal(sig) ? PutBackAndDie : sig == SIGTSTP ? PutBackAndStop : Quieten;
+    handler.sa_handler = sig == SIGTSTP ? PutBackAndStop : Quieten;
     handler.sa_flags = SA_RESTART;
     sigemptyset(&handler.sa_mask);
     installed[i] = sigaction(sig, &handler, nullptr) == 0;
@@ -110,6 +103,7 @@ void QuietTerminal::Uninstall() {
     if (installed[i]) sigaction(kHandled[i], &previous[i], nullptr);
     installed[i] = false;
   }
+  ending.reset();
 }
 
 }  // namespace velk

@@ -8,8 +8,9 @@ namespace velk {
 
 // Switches the terminal on fd from `saved` to `quiet` and back again when
 // destroyed. While it lives:
-// - SIGINT, SIGQUIT, SIGTERM and SIGHUP put `saved` back, and the process
-//   then dies of the signal as it would have;
+// - an ending signal (EndingSignals: SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1
+//   and the rest) puts `saved` back, and the process then dies of the signal
+//   as it would have;
 // - SIGTSTP puts `saved` back before the process stops, and SIGCONT
 //   switches to `quiet` again, so a shell never sees the quiet settings and
 //   the entry goes on without echo;

@@ -1,6 +1,11 @@
 #include "service/download_paths.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "util/path.h"
 
@@ -17,19 +22,36 @@ std::string StoredName(std::string_view file_name) {
   return std::string(at == std::string_view::npos ? file_name : file_name.substr(at + kMark.size()));
 }
 
-std::string CacheDir() {
+Result<std::string> HomeDir() {
+  // A relative home would put the cache under the working directory, where
+  // the run's file could land on one of the user's own.
   const char* home = std::getenv("HOME");
-  if (!home || !*home) return ".";
-  return JoinPath({home, "/.cache/trellane"});
+  if (home && home[0] == '/') return std::string(home);
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (found && found->pw_dir && found->pw_dir[0] == '/') return std::string(found->pw_dir);
+  return Fail("Cannot find the home directory for the download cache: set HOME, or choose a directory with -d");
 }
 
-DownloadPaths PlanDownload(std::string_view url, std::string_view local_dir) {
+Result<std::string> CacheDir() {
+  auto home = HomeDir();
+  if (!home) return Fail(home.error());
+  return JoinPath({*home, "/.cache/trellane"});
+}
+
+Result<DownloadPaths> PlanDownload(std::string_view url, std::string_view local_dir) {
   DownloadPaths p;
   p.default_layout = local_dir.empty();
   p.file_name = FileNameOf(url);
   p.stored_name = StoredName(p.file_name);
   if (p.default_layout) {
-    p.work_dir = CacheDir();
+    auto cache = CacheDir();
+    if (!cache) return Fail(cache.error());
+    p.work_dir = *cache;
     p.target_dir = kModelDir;
   } else {
     p.work_dir = local_dir;
@@ -38,11 +60,18 @@ DownloadPaths PlanDownload(std::string_view url, std::string_view local_dir) {
   }
   p.temp_path = JoinPath({p.work_dir, p.stored_name});
   p.final_path = JoinPath({p.target_dir, p.stored_name});
-  p.part_prefix = PartPrefix(p.work_dir, p.stored_name);
   return p;
 }
 
-std::string PartPrefix(std::string_view work_dir, std::string_view stored_name) {
+std::string PartPrefix(std::string_view work_dir, std::string_view stored_name, std::size_t name_max) {
+  // "." + name + "." + letters + suffix
+  const std::size_t added = 2 + kPartLetters + kPartSuffix.size();
+  const std::size_t room = name_max > added ? name_max - added : 0;
+  if (stored_name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(stored_name[cut]) & 0xC0) == 0x80) --cut;
+    stored_name = stored_name.substr(0, cut);
+  }
   return JoinPath({work_dir, "." + std::string(stored_name)}) + ".";
 }
 

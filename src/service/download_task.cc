@@ -4,6 +4,7 @@
 // downloader makes it and later puts it in place or removes it), so a failed
 // or interrupted download, or another run of the same build, spoils no
 // earlier copy.
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -20,20 +21,20 @@
 namespace velk {
 namespace {
 
-// Opens the file and makes the tracker once the reply turns out to be the
-// file, then writes the body through a ProgressWriter chunk by chunk.
+// Makes the tracker once the reply turns out to be the file, then writes the
+// body into the run's own file through a ProgressWriter chunk by chunk.
 class FileSink : public http::BodySink {
  public:
-  FileSink(progress::ProgressDisplay& display, std::string path, std::string stored_name)
-      : display_(display), path_(std::move(path)), stored_name_(std::move(stored_name)) {}
+  FileSink(progress::ProgressDisplay& display, OutputFile& file, std::string stored_name)
+      : display_(display), file_(file), stored_name_(std::move(stored_name)) {}
 
   Status Begin(const http::ReplyHead& head) override {
-    auto file = OutputFile::Open(path_);
-    if (!file) {
-      open_error_ = file.error();
-      return Fail(file.error());
+    // The file is written only through its descriptor; a name that has gone
+    // meanwhile (its directory removed, say) fails as an open of it would.
+    if (!file_.Linked()) {
+      open_error_ = SystemError("open", file_.path(), ENOENT);
+      return Fail(*open_error_);
     }
-    file_ = std::move(*file);
     tracker_ =
         std::make_shared<progress::Tracker>("Downloading [" + stored_name_ + "]", head.content_length.value_or(0));
     display_.AppendTracker(tracker_);
@@ -41,39 +42,35 @@ class FileSink : public http::BodySink {
   }
 
   Status Write(std::string_view chunk) override {
-    WriteOutcome written = ProgressWriter{*file_, *tracker_}.Write(chunk);
+    WriteOutcome written = ProgressWriter{file_, *tracker_}.Write(chunk);
     if (written.error) return Fail(*written.error);
     return {};
   }
 
   const std::optional<Error>& open_error() const { return open_error_; }
   progress::Tracker* tracker() const { return tracker_.get(); }
-  void CloseFile() {
-    if (file_) file_->Close();
-  }
 
  private:
   progress::ProgressDisplay& display_;
-  const std::string path_;
+  OutputFile& file_;
   const std::string stored_name_;
-  std::unique_ptr<OutputFile> file_;
   std::shared_ptr<progress::Tracker> tracker_;
   std::optional<Error> open_error_;
 };
 
 }  // namespace
 
-DownloadOutcome Downloader::RunDownloadTask(const std::string& url, const DownloadPaths& paths,
-                                            const std::string& part_path) {
+DownloadOutcome Downloader::RunDownloadTask(const std::string& url, const DownloadPaths& paths, OutputFile& file) {
   // Before there is a tracker, the display is ours to stop.
   auto fail_early = [&](const std::string& message) {
+    file.Close();
     // Texts from a reply or a file name may hold a NUL byte; the line ends there.
     Write(stdout, (message + "\n").c_str());
     display_.Stop();
     return DownloadOutcome::kFailed;
   };
 
-  FileSink sink(display_, part_path, paths.stored_name);
+  FileSink sink(display_, file, paths.stored_name);
   auto reply = http::Send({.method = "GET", .url = url, .to_remote_service = true}, &sink);
   // The reply is closed once Send returns.
   if (!reply) return fail_early(ErrNetwork.text);
@@ -83,13 +80,18 @@ DownloadOutcome Downloader::RunDownloadTask(const std::string& url, const Downlo
   if (!sink.tracker() && !sink.open_error()) (void)sink.Begin(reply->head);
   if (sink.open_error()) return fail_early("Failed to open file:  " + sink.open_error()->text);
 
-  sink.CloseFile();
-  if (reply->body_error) {
+  // Complete means on disk: the file is synced before anything reports it.
+  std::optional<Error> failure = reply->body_error;
+  if (!failure) {
+    if (auto synced = file.Sync(); !synced) failure = synced.error();
+  }
+  file.Close();
+  if (failure) {
     sink.tracker()->MarkFailed();
     // The reason goes below the tracker's final line: printed before it, it
     // would be the line that the display's next redraw moves up over.
     display_.AwaitStopped();
-    Write(stdout, ("Download failed. error:  " + reply->body_error->text + "\n").c_str());
+    Write(stdout, ("Download failed. error:  " + failure->text + "\n").c_str());
     return DownloadOutcome::kFailed;
   }
   sink.tracker()->MarkDone();

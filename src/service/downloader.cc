@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <system_error>
 #include <thread>
 
 #include "models/rename_req.h"
@@ -49,12 +50,16 @@ Downloader::Downloader(const AccountService& account)
       }) {}
 
 Result<DownloadOutcome> Downloader::Download(const std::string& url, const std::string& local_dir) {
-  const DownloadPaths paths = PlanDownload(url, local_dir);
+  const Result<DownloadPaths> planned = PlanDownload(url, local_dir);
+  // Only the default layout can fail to plan, for want of a home.
+  const std::string target_dir = planned ? planned->target_dir : std::string(kModelDir);
 
-  const std::string opening = "Downloading model from " + account_.ReadEndpoint().model_endpoint +
-                              " to directory: " + paths.target_dir + "\n\n";
+  const std::string opening =
+      "Downloading model from " + account_.ReadEndpoint().model_endpoint + " to directory: " + target_dir + "\n\n";
   Write(stdout, opening.c_str());  // the endpoint comes from a reply: a NUL byte in it ends the line
 
+  if (!planned) return Fail(planned.error());
+  const DownloadPaths& paths = *planned;
   if (auto made = MakeDirs(paths.work_dir); !made) return Fail(made.error());
   // With no stored name the temporary path is the directory itself, which
   // cannot be a file; the file of this run's own beside it must not hide that.
@@ -62,49 +67,85 @@ Result<DownloadOutcome> Downloader::Download(const std::string& url, const std::
 
   // From here until the file is in place, an ending signal takes it away.
   SignalCleanup cleanup;
-  Result<std::string> part;
+  Result<std::unique_ptr<OutputFile>> part;
   {
     EndingSignalsHeld held;
-    part = CreateUniqueFile(paths.part_prefix, kPartSuffix);
-    if (part) cleanup.Remove(*part);
+    part = CreateUniqueFile(PartPrefix(paths.work_dir, paths.stored_name, NameMax(paths.work_dir)), kPartSuffix);
+    if (part) cleanup.Remove((*part)->path());
   }
   if (!part) return Fail(part.error());
+  OutputFile& file = **part;
 
-  std::atomic<bool> render_ended{false};
-  std::thread render_task([this, &render_ended] {
-    display_.Render();
-    render_ended.store(true, std::memory_order_release);
-  });
-  std::promise<DownloadOutcome> handover;
-  std::future<DownloadOutcome> outcome_future = handover.get_future();
-  std::thread download_task([this, &url, &paths, &part, handover = std::move(handover)]() mutable {
-    handover.set_value(RunDownloadTask(url, paths, *part));
-  });
-  const DownloadOutcome outcome = AwaitTasks(outcome_future, render_ended);
-  render_task.join();
-  download_task.join();
-
-  if (outcome == DownloadOutcome::kFailed) {
-    ::unlink(part->c_str());
+  const Result<DownloadOutcome> outcome = RunTasks(url, paths, file);
+  if (!outcome || *outcome == DownloadOutcome::kFailed) {
+    file.Close();
+    ::unlink(file.path().c_str());
     return outcome;
   }
-  if (auto placed = PutInPlace(paths, *part, cleanup); !placed) return Fail(placed.error());
+  if (auto placed = PutInPlace(paths, file, cleanup); !placed) return Fail(placed.error());
   Write(stdout, "\nDownload complete!\n");
   return outcome;
 }
 
-// Puts the complete file of this run's own at the temporary path, and in the
-// default layout has the local service move it on. Only the main thread is
-// left, so holding the ending signals on it makes each step and the change of
-// what a signal removes one.
-Status Downloader::PutInPlace(const DownloadPaths& paths, const std::string& part, SignalCleanup& cleanup) {
+// A task that cannot start, or one that throws, fails the download like any
+// other failure: whatever started is stopped and joined first.
+Result<DownloadOutcome> Downloader::RunTasks(const std::string& url, const DownloadPaths& paths, OutputFile& file) {
+  auto cannot_start = [](const std::system_error& e) {
+    return Fail(std::string("Cannot start the download: ") + e.what());
+  };
+
+  std::atomic<bool> render_ended{false};
+  std::thread render_task;
+  try {
+    render_task = std::thread([this, &render_ended] {
+      display_.Render();
+      render_ended.store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error& e) {
+    return cannot_start(e);
+  }
+
+  std::promise<DownloadOutcome> handover;
+  std::future<DownloadOutcome> outcome_future = handover.get_future();
+  std::thread download_task;
+  try {
+    download_task = std::thread([this, &url, &paths, &file, handover = std::move(handover)]() mutable {
+      DownloadOutcome outcome = DownloadOutcome::kFailed;
+      try {
+        outcome = RunDownloadTask(url, paths, file);
+      } catch (const std::exception& e) {
+        display_.Stop();
+        Write(stdout, (std::string("Download failed. error:  ") + e.what() + "\n").c_str());
+      }
+      handover.set_value(outcome);
+    });
+  } catch (const std::system_error& e) {
+    display_.Stop();
+    render_task.join();
+    return cannot_start(e);
+  }
+  const DownloadOutcome outcome = AwaitTasks(outcome_future, render_ended);
+  render_task.join();
+  download_task.join();
+  return outcome;
+}
+
+// Puts the complete file of this run's own at the temporary path, makes the
+// rename durable, and in the default layout has the local service move it on.
+// Only the main thread is left, so holding the ending signals on it makes each
+// step and the change of what a signal removes one.
+Status Downloader::PutInPlace(const DownloadPaths& paths, const OutputFile& part, SignalCleanup& cleanup) {
   auto put = [&]() -> Status {
     EndingSignalsHeld held;
-    if (std::rename(part.c_str(), paths.temp_path.c_str()) != 0) {
-      Error failed = SystemError("rename", part, errno);
-      ::unlink(part.c_str());
+    auto drop = [&](Error failed) -> Status {
+      ::unlink(part.path().c_str());
       cleanup.Keep();
       return Fail(failed);
+    };
+    // Whatever another user put at the name meanwhile is not ours to place.
+    if (!part.IsAt(part.path())) return drop(Error{"rename " + part.path() + ": replaced by another file"});
+    if (std::rename(part.path().c_str(), paths.temp_path.c_str()) != 0) {
+      return drop(SystemError("rename", part.path(), errno));
     }
     if (paths.default_layout) {
       cleanup.Remove(paths.temp_path);
@@ -113,7 +154,13 @@ Status Downloader::PutInPlace(const DownloadPaths& paths, const std::string& par
     }
     return {};
   };
-  if (!paths.default_layout) return put();
+  // The file itself was synced by the download task; the directory's new
+  // entry is synced here, before anybody is told the file is there.
+  auto put_durably = [&]() -> Status {
+    if (auto placed = put(); !placed) return placed;
+    return SyncDirectory(paths.work_dir);
+  };
+  if (!paths.default_layout) return put_durably();
 
   // The local service takes the file from the cache path, which every run of
   // the same build shares. Holding the cache directory's lock from the file's
@@ -121,11 +168,15 @@ Status Downloader::PutInPlace(const DownloadPaths& paths, const std::string& par
   // another run from putting its own copy there, or removing ours, meanwhile;
   // that run waits here and then hands over its own copy.
   DirectoryLock lock(paths.work_dir);
-  if (auto placed = put(); !placed) return placed;
-  if (auto renamed = RequestRename({paths.temp_path, paths.final_path}); !renamed) {
-    // A refused move keeps the cached copy.
+  auto handed = [&]() -> Status {
+    if (auto placed = put_durably(); !placed) return placed;
+    return RequestRename({paths.temp_path, paths.final_path});
+  }();
+  if (!handed) {
+    // No later run picks up a cached copy, so a failure leaves none.
+    ::unlink(paths.temp_path.c_str());
     cleanup.Keep();
-    return Fail(renamed.error());
+    return handed;
   }
   std::error_code ignored;
   std::filesystem::remove_all(paths.temp_path, ignored);

@@ -11,6 +11,7 @@
 namespace velk {
 
 struct DownloadPaths;
+class OutputFile;
 class SignalCleanup;
 
 // How the download task ended. A failure has been told to the user by the
@@ -30,23 +31,28 @@ class Downloader {
   // service; otherwise it goes straight into `local_dir`. Prints the opening
   // line, the progress line and, after a completed download, the closing line.
   //
-  // The error (its text meant for the user) says that the working directory
-  // or the file could not be prepared, that the complete file could not be
-  // put in place, or that the rename request failed.
+  // The error (its text meant for the user) says that there is no home for
+  // the cache, that the working directory or the file could not be prepared,
+  // that a task could not start, that the complete file could not be put in
+  // place, or that the rename request failed.
   // Otherwise the value says how the download task ended. Runs once per
   // process: the display renders once.
   Result<DownloadOutcome> Download(const std::string& url, const std::string& local_dir);
 
  private:
+  // Starts the render and the download task and waits for both; the error
+  // says that a task could not start.
+  Result<DownloadOutcome> RunTasks(const std::string& url, const DownloadPaths& paths, OutputFile& file);
   // Puts the complete file in place and, in the default layout, has the local
   // service move it on.
-  Status PutInPlace(const DownloadPaths& paths, const std::string& part, SignalCleanup& cleanup);
+  Status PutInPlace(const DownloadPaths& paths, const OutputFile& part, SignalCleanup& cleanup);
   // Asks the local service to move req.src to req.dst.
   Status RequestRename(TrellaneRenameReq req);
-  // The download task: fetches `url` into `part_path`, the file of this run's
-  // own that the downloader made, with a tracker named by the planned stored
-  // name; feeds the display and reports its own failures.
-  DownloadOutcome RunDownloadTask(const std::string& url, const DownloadPaths& paths, const std::string& part_path);
+  // The download task: fetches `url` into `file`, the file of this run's own
+  // that the downloader made, with a tracker named by the planned stored
+  // name; syncs and closes the file, feeds the display and reports its own
+  // failures.
+  DownloadOutcome RunDownloadTask(const std::string& url, const DownloadPaths& paths, OutputFile& file);
 
   const AccountService& account_;
   // Drawn by the render task, fed by the download task.

@@ -12,35 +12,17 @@
 #include <cstring>
 
 namespace velk {
-namespace {
-
-// Opened for reading and writing, created when missing, emptied when present.
-// An empty file is not truncated again: on ext4 a truncation to zero makes
-// the close flush everything written since, which would stall the end of a
-// large download for a second or more.
-int OpenEmptied(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return fd;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && st.st_size == 0) return fd;
-  if (::ftruncate(fd, 0) == 0) return fd;
-  int err = errno;
-  ::close(fd);
-  errno = err;
-  return -1;
-}
-
-}  // namespace
 
 Error SystemError(std::string_view operation, std::string_view path, int errnum) {
   return Error{std::string(operation) + " " + std::string(path) + ": " + std::strerror(errnum)};
 }
 
-Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& path) {
-  int fd = OpenEmptied(path);
-  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(SystemError("open", path, errno));
-  return std::unique_ptr<OutputFile>(new OutputFile(fd, path));
+OutputFile::OutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+  struct stat st;
+  if (::fstat(fd_, &st) == 0) {
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+  }
 }
 
 OutputFile::~OutputFile() { Close(); }
@@ -48,6 +30,25 @@ OutputFile::~OutputFile() { Close(); }
 void OutputFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+Status OutputFile::Sync() {
+  int synced;
+  do {
+    synced = ::fsync(fd_);
+  } while (synced != 0 && errno == EINTR);
+  if (synced != 0) return Fail(SystemError("fsync", path_, errno));
+  return {};
+}
+
+bool OutputFile::Linked() const {
+  struct stat st;
+  return fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_nlink > 0;
+}
+
+bool OutputFile::IsAt(const std::string& path) const {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device_ && st.st_ino == inode_;
 }
 
 WriteOutcome OutputFile::Write(std::string_view bytes) {
@@ -83,7 +84,7 @@ Status MakeDirs(const std::string& path) {
   return {};
 }
 
-Result<std::string> CreateUniqueFile(std::string_view prefix, std::string_view suffix) {
+Result<std::unique_ptr<OutputFile>> CreateUniqueFile(std::string_view prefix, std::string_view suffix) {
   static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string path;
   int err = EEXIST;
@@ -103,13 +104,28 @@ Result<std::string> CreateUniqueFile(std::string_view prefix, std::string_view s
     for (unsigned char r : random) path += kLetters[r % kLetters.size()];
     path += suffix;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
+    if (fd >= 0) return std::unique_ptr<OutputFile>(new OutputFile(fd, path));
     err = errno;
   }
   return Fail(SystemError("open", path, err));
+}
+
+Status SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(SystemError("open", dir, errno));
+  int synced;
+  do {
+    synced = ::fsync(fd);
+  } while (synced != 0 && errno == EINTR);
+  const int err = errno;
+  ::close(fd);
+  if (synced != 0 && err != EINVAL) return Fail(SystemError("fsync", dir, err));
+  return {};
+}
+
+std::size_t NameMax(const std::string& dir) {
+  const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : 255;
 }
 
 DirectoryLock::DirectoryLock(const std::string& dir) {

@@ -2,6 +2,8 @@
 // text reads "<operation> <path>: <system's reason>".
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -25,25 +27,34 @@ class ByteWriter {
   virtual WriteOutcome Write(std::string_view bytes) = 0;
 };
 
-// An open file, closed when the object goes (a failing close is ignored).
+// A file of this run's own, open for reading and writing, closed when the
+// object goes (a failing close is ignored). It is only ever reached through
+// its descriptor, so whatever is later put in place of its name is never
+// written.
 class OutputFile : public ByteWriter {
  public:
-  // Created (0666 less the umask) or emptied, for reading and writing; when
-  // that fails, opened read-only, so the failure shows at the first write.
-  // The error is that of the read-only attempt.
-  static Result<std::unique_ptr<OutputFile>> Open(const std::string& path);
-
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  const std::string& path() const { return path_; }
   WriteOutcome Write(std::string_view bytes) override;
+  // Makes what was written reach the disk.
+  Status Sync();
+  // Whether the file still has a name; false once it was removed or
+  // replaced. True after Close.
+  bool Linked() const;
+  // Whether `path` names this very file rather than whatever was put there.
+  bool IsAt(const std::string& path) const;
   void Close();
 
  private:
-  OutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  friend Result<std::unique_ptr<OutputFile>> CreateUniqueFile(std::string_view prefix, std::string_view suffix);
+  OutputFile(int fd, std::string path);
   int fd_;
   std::string path_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
 
 // The error of a failed system call on a path, from errno's value.
@@ -54,9 +65,17 @@ Error SystemError(std::string_view operation, std::string_view path, int errnum)
 Status MakeDirs(const std::string& path);
 
 // Creates a file that did not exist before (0666 less the umask), named
-// `prefix`, six random letters or digits and `suffix`, and closes it again;
-// returns its path. A name that is taken is tried again with other letters.
-Result<std::string> CreateUniqueFile(std::string_view prefix, std::string_view suffix);
+// `prefix`, six random letters or digits and `suffix`, and hands it back open.
+// A name that is taken is tried again with other letters.
+Result<std::unique_ptr<OutputFile>> CreateUniqueFile(std::string_view prefix, std::string_view suffix);
+
+// Makes a directory's entries (a rename into it) reach the disk. A file system
+// that cannot sync a directory counts as done.
+Status SyncDirectory(const std::string& dir);
+
+// The longest file name the directory takes, in bytes; 255 when it will not
+// say.
+std::size_t NameMax(const std::string& dir);
 
 // An exclusive advisory lock on a directory, held while the object lives;
 // another process that takes it waits until then. Where no lock can be had

@@ -30,36 +30,14 @@ extern "C" void EndAfterCleanup(int sig) {
     Unlink(t->first);
     Unlink(t->second);
   }
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  // Blocked until this handler returns, then delivered with the default action.
-  raise(sig);
+  EndBySignal(sig);
   errno = saved_errno;
-}
-
-sigset_t EndingSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  return set;
 }
 
 }  // namespace
 
 SignalCleanup::SignalCleanup() {
-  struct sigaction ours {};
-  ours.sa_handler = EndAfterCleanup;
-  // One cleanup at a time on a thread, whichever of the signals comes.
-  ours.sa_mask = EndingSet();
-  ours.sa_flags = SA_RESTART;
-  for (int i = 0; i < 3; ++i) {
-    sigaction(kEnding[i], nullptr, &before_[i]);
-    if (before_[i].sa_handler != SIG_IGN) sigaction(kEnding[i], &ours, nullptr);
-  }
+  handlers_.emplace(EndAfterCleanup);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -68,9 +46,7 @@ SignalCleanup::SignalCleanup() {
 
 SignalCleanup::~SignalCleanup() {
   Keep();
-  for (int i = 0; i < 3; ++i) {
-    if (before_[i].sa_handler != SIG_IGN) sigaction(kEnding[i], &before_[i], nullptr);
-  }
+  handlers_.reset();
   sigaction(SIGPIPE, &pipe_before_, nullptr);
 }
 
@@ -82,7 +58,7 @@ void SignalCleanup::Remove(std::string first, std::string second) {
 void SignalCleanup::Keep() { current.store(nullptr, std::memory_order_release); }
 
 EndingSignalsHeld::EndingSignalsHeld() {
-  const sigset_t set = EndingSet();
+  const sigset_t set = EndingSignalSet();
   pthread_sigmask(SIG_BLOCK, &set, &before_);
 }
 

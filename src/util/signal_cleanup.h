@@ -2,15 +2,18 @@
 #pragma once
 
 #include <csignal>
+#include <optional>
 #include <string>
+
+#include "util/ending_signals.h"
 
 namespace velk {
 
-// While one lives, SIGINT, SIGTERM and SIGHUP first remove the files it was
-// last told of and then end the process by that same signal, with its default
-// action. SIGPIPE is ignored meanwhile, so output to a reader that has gone
-// only fails its writes. A signal that was ignored when the object was made
-// stays ignored; the earlier dispositions come back when it goes.
+// While one lives, an ending signal (EndingSignals) first removes the files it
+// was last told of and then ends the process by that same signal, with its
+// default action. SIGPIPE is ignored meanwhile, so output to a reader that has
+// gone only fails its writes. A signal that was ignored when the object was
+// made stays ignored; the earlier dispositions come back when it goes.
 //
 // The handler may run on any thread. It calls only unlink, sigaction and
 // raise, and reads paths that were complete before they were published.
@@ -28,13 +31,12 @@ class SignalCleanup {
   void Keep();
 
  private:
-  static constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction before_[3];
+  std::optional<EndingSignalHandlers> handlers_;
   struct sigaction pipe_before_;
 };
 
-// Blocks SIGINT, SIGTERM and SIGHUP on the calling thread while it lives, so
-// that a step and the Remove that covers it happen as one.
+// Blocks the ending signals on the calling thread while it lives, so that a
+// step and the Remove that covers it happen as one.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld();

@@ -2,11 +2,18 @@
 // build choice, token, download URL, download and exit status.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -435,21 +442,220 @@ TEST(GetCommand, TwoRunsOfOneBuildAtOnceEachPutTheirOwnWholeFile) {
   }
 }
 
-// SIGINT from the terminal's interrupt key, SIGTERM and SIGHUP in the middle
-// of the body: the partial file goes, an earlier copy stays, and velk ends by
-// the signal itself, leaving the terminal as it was.
+// The lines of a log of the sync shim that name something in `dir`, with the
+// random letters of the run's own file as XXXXXX.
+std::vector<std::string> SyncsAndRenamesIn(const std::string& log, const std::string& dir) {
+  static const std::regex part(R"(\.v6l\.bin\.[A-Za-z0-9]{6}\.part)");
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(dir) != std::string::npos) lines.push_back(std::regex_replace(line, part, ".v6l.bin.XXXXXX.part"));
+  }
+  return lines;
+}
+
+// A power cut right after the run must not find an empty model: the file is
+// synced before its rename into place, and its directory after it, before
+// "Download complete!" or the local service's move; in both layouts.
+TEST(GetCommand, TheFileIsOnDiskBeforeItIsReportedOrHandedOn) {
+  for (bool cached : {false, true}) {
+    Peers peers;
+    test::TempDir cwd, home, logs;
+    const std::string log = logs.path() + "/calls";
+    std::mutex mu;
+    std::string log_when_asked;
+    peers.local.On("POST", kRenamePath, [&](const SeenRequest&) {
+      std::lock_guard lock(mu);
+      log_when_asked = test::ReadFile(log);
+      return Reply::Envelope(200);
+    });
+    const std::vector<std::string>& args = cached ? kChoiceCached : kChoice;
+
+    RunResult r = Get(args, test::RunOptions{.env = {{"HOME", home.path()},
+                                                     {"LD_PRELOAD", VELK_SYNC_LOG_SHIM},
+                                                     {"VELK_TEST_SYNC_LOG", log},
+                                                     {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
+                                             .cwd = cwd.path()});
+
+    EXPECT_EQ(r.status, 0) << cached << r.out << r.err;
+    EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
+    const std::string work_dir =
+        std::filesystem::canonical(cached ? home.path() + "/.cache/trellane" : cwd.path() + "/out");
+    const std::vector<std::string> durable = {
+        "fsync " + work_dir + "/.v6l.bin.XXXXXX.part",
+        "rename " + work_dir + "/.v6l.bin.XXXXXX.part " + work_dir + "/v6l.bin",
+        "fsync " + work_dir,
+    };
+    // Anything after these would be too late for what was already said.
+    EXPECT_EQ(SyncsAndRenamesIn(test::ReadFile(log), work_dir), durable) << cached << "\n" << test::ReadFile(log);
+    if (cached) {
+      std::lock_guard lock(mu);
+      EXPECT_EQ(SyncsAndRenamesIn(log_when_asked, work_dir), durable) << log_when_asked;
+    }
+  }
+}
+
+// Runs velk get in a mount namespace of its own whose password database is
+// `passwd`; none when no such namespace can be had.
+std::optional<RunResult> GetWithPasswd(const std::vector<std::string>& args, const std::string& passwd,
+                                       test::RunOptions options) {
+  test::TempDir db;
+  const std::string file = db.path() + "/passwd";
+  std::ofstream(file) << passwd;
+  // Without the privilege, a user namespace maps the user to root in it.
+  const std::vector<std::string> unshare =
+      geteuid() == 0 ? std::vector<std::string>{"-m"} : std::vector<std::string>{"-r", "-m"};
+  std::vector<std::string> probe = unshare;
+  probe.insert(probe.end(), {"--", "/bin/true"});
+  if (test::RunProgram("/usr/bin/unshare", probe).status != 0) return std::nullopt;
+  std::vector<std::string> words = unshare;
+  words.insert(words.end(), {"--", "/bin/sh", "-c", "mount --bind \"$0\" /etc/passwd && exec \"$@\"", file});
+  for (auto& word : test::CommandFor(VELK_BINARY)) words.push_back(word);
+  words.push_back("get");
+  words.insert(words.end(), args.begin(), args.end());
+  return test::RunProgram("/usr/bin/unshare", words, options);
+}
+
+// HOME unset, empty or relative: the cache is under the home directory that
+// the password database gives, the local service is told an absolute path,
+// and a file of the user's where the cache would otherwise be is left alone.
+// Without an absolute home anywhere the default layout is refused.
+TEST(GetCommand, WithoutAnAbsoluteHomeThePasswordDatabaseGivesIt) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> home;
+    bool database_home;      // the database's entry has an absolute home
+    std::string users_file;  // relative to the working directory
+  };
+  for (const Case& c : std::vector<Case>{
+           {"HOME unset", std::nullopt, true, "v6l.bin"},
+           {"HOME empty", "", true, "v6l.bin"},
+           {"HOME relative", "rel", true, "rel/.cache/trellane/v6l.bin"},
+           {"no home at all", std::nullopt, false, "v6l.bin"},
+       }) {
+    Peers peers;
+    test::TempDir cwd, home, models;
+    MovingRename service;
+    service.Serve(peers.local, models.path());
+    std::filesystem::create_directories(std::filesystem::path(cwd.path() + "/" + c.users_file).parent_path());
+    std::ofstream(cwd.path() + "/" + c.users_file) << "the user's own";
+    const std::string passwd = "root:x:0:0:root:" + (c.database_home ? home.path() : std::string("rel")) + ":/bin/sh\n";
+
+    auto r = GetWithPasswd(kChoiceCached, passwd, {.env = {{"HOME", c.home}}, .cwd = cwd.path()});
+    if (!r) GTEST_SKIP() << "no mount namespace to be had";
+
+    EXPECT_EQ(test::ReadFile(cwd.path() + "/" + c.users_file), "the user's own") << c.name;
+    auto renames = peers.local.Requests("POST", kRenamePath);
+    if (c.database_home) {
+      EXPECT_EQ(r->status, 0) << c.name << "\n" << r->out << r->err;
+      EXPECT_TRUE(r->out.ends_with("\nDownload complete!\n")) << c.name << "\n" << r->out;
+      ASSERT_EQ(renames.size(), 1u) << c.name;
+      EXPECT_EQ(renames[0].body, "{\"src\":\"" + home.path() +
+                                     "/.cache/trellane/v6l.bin\",\"dst\":\"/var/opt/trellane_models/v6l.bin\"}")
+          << c.name;
+      EXPECT_EQ(service.Moved(), std::vector<std::string>{kFileBody}) << c.name;
+      EXPECT_EQ(Listing(home.path() + "/.cache/trellane"), std::vector<std::string>{}) << c.name;
+    } else {
+      EXPECT_EQ(r->status, 1) << c.name << "\n" << r->out;
+      EXPECT_EQ(r->out,
+                "Downloading model from http://127.0.0.1:50522 to directory: /var/opt/trellane_models\n\n"
+                "Cannot find the home directory for the download cache: set HOME, or choose a directory with -d\n")
+          << c.name;
+      EXPECT_TRUE(renames.empty()) << c.name;
+      EXPECT_TRUE(peers.model.Requests("GET", kFilePath).empty()) << c.name;
+    }
+    EXPECT_EQ(r->err, "") << c.name;
+    EXPECT_EQ(Listing(cwd.path()), std::vector<std::string>{c.users_file.substr(0, c.users_file.find('/'))}) << c.name;
+  }
+}
+
+// A thread that cannot start fails the run like any other failure, in both
+// layouts: a stack limit that no thread's stack fits keeps the render task
+// from starting; a process limit of two for a user of its own lets the render
+// task start but not the download task.
+TEST(GetCommand, ATaskThatCannotStartFailsCleanly) {
+  struct Case {
+    const char* name;
+    bool one_thread;  // the process limit rather than the stack limit
+    bool cached;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"stack", false, false},
+           {"stack, cached", false, true},
+           {"process limit", true, false},
+           {"process limit, cached", true, true},
+       }) {
+    const bool emulated = std::getenv("VELK_TEST_EMULATOR") != nullptr;
+    if (c.one_thread && geteuid() != 0) {
+      std::cerr << c.name << ": skipped, a user of its own needs the privilege\n";
+      continue;
+    }
+    if (!c.one_thread && emulated) {
+      std::cerr << c.name << ": skipped, the emulator cannot start its own threads under that limit\n";
+      continue;
+    }
+    Peers peers;
+    test::TempDir cwd, home;
+    for (const auto& dir : {cwd.path(), home.path()}) chmod(dir.c_str(), 0777);
+    // An emulator runs a thread of its own besides the program's.
+    const std::string nproc = emulated ? "3" : "2";
+    const std::string limit =
+        c.one_thread ? "exec setpriv --reuid=54321 --regid=54321 --clear-groups prlimit --nproc=" + nproc + " \"$@\""
+                     : "ulimit -s 67108864 && exec \"$@\"";
+    std::vector<std::string> words{"-c", limit, "sh"};
+    for (auto& word : test::CommandFor(VELK_BINARY)) words.push_back(word);
+    words.push_back("get");
+    const std::vector<std::string>& args = c.cached ? kChoiceCached : kChoice;
+    words.insert(words.end(), args.begin(), args.end());
+
+    RunResult r = test::RunProgram("/bin/sh", words, {.env = {{"HOME", home.path()}}, .cwd = cwd.path()});
+
+    const std::string target = c.cached ? "/var/opt/trellane_models" : "out";
+    EXPECT_EQ(r.out, "Downloading model from http://127.0.0.1:50522 to directory: " + target +
+                         "\n\nCannot start the download: Resource temporarily unavailable\n")
+        << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+    const std::string work_dir = c.cached ? home.path() + "/.cache/trellane" : cwd.path() + "/out";
+    EXPECT_EQ(Listing(work_dir), std::vector<std::string>{}) << c.name;
+    EXPECT_TRUE(peers.model.Requests("GET", kFilePath).empty()) << c.name;
+    EXPECT_TRUE(peers.local.Requests("POST", kRenamePath).empty()) << c.name;
+  }
+}
+
+// An ending signal in the middle of the body (the terminal's interrupt and
+// quit keys, or one sent by another program or the kernel's limits): the
+// partial file goes, an earlier copy stays, and velk ends by the signal
+// itself, leaving the terminal as it was.
 TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
   struct Case {
     const char* name;
     int sig;
-    bool typed;   // the interrupt key on the terminal, rather than kill
-    bool cached;  // the default layout
+    const char* key;  // typed on the terminal; none: sent with kill
+    bool cached;      // the default layout
   };
+  test::NoCoreFiles no_core;
   for (const Case& c : std::initializer_list<Case>{
-           {"Ctrl-C", SIGINT, true, false},
-           {"Ctrl-C, cached", SIGINT, true, true},
-           {"SIGTERM, cached", SIGTERM, false, true},
-           {"SIGHUP", SIGHUP, false, false},
+           {"Ctrl-C", SIGINT, "\x03", false},
+           {"Ctrl-C, cached", SIGINT, "\x03", true},
+           {"Ctrl-\\", SIGQUIT, "\x1c", false},
+           {"Ctrl-\\, cached", SIGQUIT, "\x1c", true},
+           {"SIGTERM, cached", SIGTERM, nullptr, true},
+           {"SIGHUP", SIGHUP, nullptr, false},
+           {"SIGQUIT", SIGQUIT, nullptr, false},
+           {"SIGUSR1, cached", SIGUSR1, nullptr, true},
+           {"SIGUSR2", SIGUSR2, nullptr, false},
+           {"SIGALRM", SIGALRM, nullptr, false},
+           {"SIGVTALRM", SIGVTALRM, nullptr, false},
+           {"SIGPROF", SIGPROF, nullptr, false},
+           {"SIGXCPU", SIGXCPU, nullptr, false},
+           {"SIGXFSZ, cached", SIGXFSZ, nullptr, true},
+           {"SIGIO", SIGIO, nullptr, false},
+           {"SIGPWR", SIGPWR, nullptr, false},
+           {"SIGSTKFLT", SIGSTKFLT, nullptr, false},
+           // An emulator keeps the lowest two real-time signals for itself.
+           {"SIGRTMIN+2", SIGRTMIN + 2, nullptr, false},
+           {"SIGRTMAX, cached", SIGRTMAX, nullptr, true},
        }) {
     Peers peers;
     peers.model.On("GET", kFilePath, SlowFile(RandomBytes(60000)));
@@ -474,8 +680,8 @@ TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
       if (!partial) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(partial) << c.name << "\n" << shown;
-    if (c.typed) {
-      pty.Type("\x03");
+    if (c.key) {
+      pty.Type(c.key);
     } else {
       kill(pid, c.sig);
     }

@@ -342,20 +342,6 @@ TEST(LoginCommand, BothPromptsAtATerminal) {
   EXPECT_TRUE(test::SameSettings(before, pty.Settings()));
 }
 
-// No core files from the quit key while it lives.
-class NoCoreFiles {
- public:
-  NoCoreFiles() {
-    getrlimit(RLIMIT_CORE, &saved_);
-    rlimit none{0, saved_.rlim_max};
-    setrlimit(RLIMIT_CORE, &none);
-  }
-  ~NoCoreFiles() { setrlimit(RLIMIT_CORE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
-
 // A signal that ends the process at the password prompt: the terminal's
 // settings from before the entry are back by the time it has died of that
 // signal, so the shell after it echoes and reads lines again.
@@ -365,12 +351,26 @@ TEST(LoginCommand, ASignalAtThePasswordPromptPutsTheTerminalBack) {
     int signal;
     std::string key;  // typed to raise the signal; empty: sent with kill()
   };
-  NoCoreFiles no_core;
+  test::NoCoreFiles no_core;
   for (const Case& c : std::vector<Case>{
            {"interrupt key", SIGINT, "\x03"},
            {"quit key", SIGQUIT, "\x1c"},
            {"SIGTERM", SIGTERM, ""},
            {"SIGHUP", SIGHUP, ""},
+           {"SIGUSR1", SIGUSR1, ""},
+           {"SIGUSR2", SIGUSR2, ""},
+           {"SIGALRM", SIGALRM, ""},
+           {"SIGVTALRM", SIGVTALRM, ""},
+           {"SIGPROF", SIGPROF, ""},
+           {"SIGXCPU", SIGXCPU, ""},
+           {"SIGXFSZ", SIGXFSZ, ""},
+           {"SIGIO", SIGIO, ""},
+           {"SIGPWR", SIGPWR, ""},
+           {"SIGSTKFLT", SIGSTKFLT, ""},
+           // An emulator keeps the lowest two real-time signals for itself.
+           {"SIGRTMIN+2", SIGRTMIN + 2, ""},
+           {"SIGRTMIN+5", SIGRTMIN + 5, ""},
+           {"SIGRTMAX", SIGRTMAX, ""},
        }) {
     Peers peers;
     test::TempDir home;

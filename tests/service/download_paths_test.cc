@@ -1,8 +1,11 @@
 #include "service/download_paths.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace velk {
@@ -58,22 +61,28 @@ class ScopedHome {
   std::optional<std::string> old_;
 };
 
-TEST(CacheDir, HomeCacheOrCurrentDirectory) {
+// The effective user's home in the password database, or empty.
+std::string DatabaseHome() {
+  const passwd* entry = getpwuid(geteuid());
+  return entry && entry->pw_dir ? entry->pw_dir : "";
+}
+
+TEST(CacheDir, UnderAnAbsoluteHomeElseThePasswordDatabases) {
   {
     ScopedHome home("/home/u");
-    EXPECT_EQ(CacheDir(), "/home/u/.cache/trellane");
+    EXPECT_EQ(CacheDir().value_or(""), "/home/u/.cache/trellane");
   }
   {
     ScopedHome home("/home/u/");
-    EXPECT_EQ(CacheDir(), "/home/u/.cache/trellane");
+    EXPECT_EQ(CacheDir().value_or(""), "/home/u/.cache/trellane");
   }
-  {
-    ScopedHome home("");
-    EXPECT_EQ(CacheDir(), ".");
-  }
-  {
-    ScopedHome home(std::nullopt);
-    EXPECT_EQ(CacheDir(), ".");
+  const std::string database = DatabaseHome();
+  if (!database.starts_with('/')) GTEST_SKIP() << "no absolute home for this user in the password database";
+  for (std::optional<std::string> home : {std::optional<std::string>(""), std::optional<std::string>(),
+                                          std::optional<std::string>("rel"), std::optional<std::string>("./x")}) {
+    ScopedHome scoped(home);
+    EXPECT_EQ(HomeDir().value_or(""), database) << home.value_or("(unset)");
+    EXPECT_EQ(CacheDir().value_or(""), database + "/.cache/trellane") << home.value_or("(unset)");
   }
 }
 
@@ -83,6 +92,31 @@ TEST(PartPrefix, AHiddenNameBesideTheStoredOne) {
   EXPECT_EQ(PartPrefix(".", "demo.bin"), ".demo.bin.");
   EXPECT_EQ(PartPrefix("models", "x.bin?v=2"), "models/.x.bin?v=2.");
   EXPECT_EQ(kPartSuffix, ".part");
+}
+
+// "." + name + "." + six letters + ".part" stays within the name limit; the
+// copy of the stored name is cut before a whole character.
+TEST(PartPrefix, ALongNameIsCutToFitTheLimit) {
+  struct Case {
+    std::string stored;
+    std::size_t name_max;
+    std::string kept;
+  };
+  const std::string e_acute = "\xc3\xa9", euro = "\xe2\x82\xac";
+  for (const Case& c : std::vector<Case>{
+           {std::string(242, 'a'), 255, std::string(242, 'a')},
+           {std::string(243, 'a'), 255, std::string(242, 'a')},
+           {std::string(255, 'a'), 255, std::string(242, 'a')},
+           {std::string(241, 'a') + e_acute + "x", 255, std::string(241, 'a')},
+           {std::string(240, 'a') + e_acute + "x", 255, std::string(240, 'a') + e_acute},
+           {std::string(240, 'a') + euro + "x", 255, std::string(240, 'a')},
+           {std::string(239, 'a') + euro + "x", 255, std::string(239, 'a') + euro},
+           {"demo.bin", 20, "demo.bi"},
+       }) {
+    const std::string prefix = PartPrefix("/d", c.stored, c.name_max);
+    EXPECT_EQ(prefix, "/d/." + c.kept + ".") << c.stored.size() << " in " << c.name_max;
+    EXPECT_LE(prefix.size() - 3 + kPartLetters + kPartSuffix.size(), std::max<std::size_t>(c.name_max, 13));
+  }
 }
 
 TEST(PlanDownload, NamesAndPathsOfBothLayouts) {
@@ -98,11 +132,6 @@ TEST(PlanDownload, NamesAndPathsOfBothLayouts) {
             "",
             {true, "model_trellane_demo.bin", "demo.bin", "/home/u/.cache/trellane", "/var/opt/trellane_models",
              "/home/u/.cache/trellane/demo.bin", "/var/opt/trellane_models/demo.bin"}},
-           {std::nullopt,
-            url,
-            "",
-            {true, "model_trellane_demo.bin", "demo.bin", ".", "/var/opt/trellane_models", "demo.bin",
-             "/var/opt/trellane_models/demo.bin"}},
            {"/home/u",
             url,
             "models/",
@@ -119,8 +148,10 @@ TEST(PlanDownload, NamesAndPathsOfBothLayouts) {
            {"/home/u", "http://h/files/", "/data/m", {false, "", "", "/data/m", "/data/m", "/data/m", "/data/m"}},
        }) {
     ScopedHome home(c.home);
-    DownloadPaths got = PlanDownload(c.url, c.local_dir);
+    auto planned = PlanDownload(c.url, c.local_dir);
     std::string label = c.url + " | " + c.local_dir;
+    ASSERT_TRUE(planned) << label;
+    const DownloadPaths& got = *planned;
     EXPECT_EQ(got.default_layout, c.want.default_layout) << label;
     EXPECT_EQ(got.file_name, c.want.file_name) << label;
     EXPECT_EQ(got.stored_name, c.want.stored_name) << label;
@@ -128,7 +159,6 @@ TEST(PlanDownload, NamesAndPathsOfBothLayouts) {
     EXPECT_EQ(got.target_dir, c.want.target_dir) << label;
     EXPECT_EQ(got.temp_path, c.want.temp_path) << label;
     EXPECT_EQ(got.final_path, c.want.final_path) << label;
-    EXPECT_EQ(got.part_prefix, PartPrefix(c.want.work_dir, c.want.stored_name)) << label;
   }
 }
 

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
 #include <regex>
+#include <thread>
 
 #include "support/emulator.h"
 #include "support/paths.h"
@@ -165,24 +167,6 @@ TEST(Downloader, DefaultLayoutCachesThenAsksForTheRename) {
   EXPECT_TRUE(Listing(cache).empty());
 }
 
-TEST(Downloader, WithoutHomeTheCurrentDirectoryIsTheCache) {
-  const std::string body = RandomBytes(5000);
-  Peer model(test::kModelPort);
-  model.On("GET", kFilePath, FileReply(body));
-  TempDir cwd;
-  RenameService local(200, cwd.path());
-
-  RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", std::nullopt}}, .cwd = cwd.path()});
-
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(r.out.starts_with(Opening("/var/opt/trellane_models"))) << r.out;
-  auto renames = local.peer.Requests("POST", kRenamePath);
-  ASSERT_EQ(renames.size(), 1u);
-  EXPECT_EQ(renames[0].body, R"({"src":"demo.bin","dst":"/var/opt/trellane_models/demo.bin"})");
-  EXPECT_TRUE(local.Seen() == body);
-  EXPECT_TRUE(Listing(cwd.path()).empty());
-}
-
 TEST(Downloader, LocalDirGetsTheFileAndNoRenameIsAsked) {
   struct Case {
     std::string local_dir;  // relative to the working directory unless absolute
@@ -218,6 +202,26 @@ TEST(Downloader, LocalDirGetsTheFileAndNoRenameIsAsked) {
     // Even an instant download keeps its line on screen for the first second.
     EXPECT_GE(took, std::chrono::seconds(1)) << c.local_dir;
   }
+}
+
+// A stored name as long as a file name may be, with characters of two and
+// three bytes around where the run's own hidden name must cut its copy.
+TEST(Downloader, TheLongestFileNameDownloadsWhole) {
+  const std::string name = std::string(239, 'n') + "\xc3\xa9\xe2\x82\xac\xc3\xa9\xc3\xa9\xe2\x82\xac" + ".bin";
+  ASSERT_EQ(name.size(), 255u);
+  const std::string body = RandomBytes(20000);
+  Peer model(test::kModelPort);
+  // The request line carries the bytes outside ASCII escaped.
+  model.On("GET", "/files/model_trellane_" + std::string(239, 'n') + "%c3%a9%e2%82%ac%c3%a9%c3%a9%e2%82%ac.bin",
+           FileReply(body));
+  TempDir tmp;
+
+  RunResult r = Drive("http://127.0.0.1:50522/files/model_trellane_" + name, tmp.path());
+
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
+  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{name});
+  EXPECT_TRUE(test::ReadFile(tmp.path() + "/" + name) == body);
 }
 
 TEST(Downloader, AUrlEndingInASlashFailsBeforeAnyRequest) {
@@ -297,7 +301,7 @@ TEST(Downloader, WithoutAStatedLengthTheBarHasNoTotal) {
   EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "0123456789abcdefghij");
 }
 
-TEST(Downloader, ARefusedRenameKeepsTheCachedCopy) {
+TEST(Downloader, ARefusedRenameLeavesNothingInTheCache) {
   const std::string body = RandomBytes(40000);
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, FileReply(body));
@@ -309,9 +313,8 @@ TEST(Downloader, ARefusedRenameKeepsTheCachedCopy) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.ends_with("]\nThe download failed, please try again later\n")) << r.out;
   EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [")) << r.out;
-  const std::string cache = home.path() + "/.cache/trellane";
-  EXPECT_EQ(Listing(cache), std::vector<std::string>{"demo.bin"});
-  EXPECT_TRUE(test::ReadFile(cache + "/demo.bin") == body);
+  EXPECT_TRUE(local.Seen() == body) << "the service was offered the whole file";
+  EXPECT_TRUE(Listing(home.path() + "/.cache/trellane").empty());
 }
 
 TEST(Downloader, ARenameWithNobodyListeningIsANetworkError) {
@@ -321,7 +324,7 @@ TEST(Downloader, ARenameWithNobodyListeningIsANetworkError) {
   RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.ends_with("]\nPlease check your network connection or configured domain name\n")) << r.out;
-  EXPECT_EQ(test::ReadFile(home.path() + "/.cache/trellane/demo.bin"), "abc");
+  EXPECT_TRUE(Listing(home.path() + "/.cache/trellane").empty());
 }
 
 TEST(Downloader, AnUnwritableDirectoryIsTheReturnedError) {
@@ -375,23 +378,67 @@ TEST(Downloader, AVanishedDirectoryFailsTheOpen) {
             Opening(dir) + "Failed to open file:  open " + dir + "/.demo.bin.XXXXXX.part: No such file or directory\n");
 }
 
-TEST(Downloader, AFileThatCanOnlyBeReadFailsAtTheFirstWrite) {
-  TempDir tmp;
-  chmod(tmp.path().c_str(), 0755);
-  Peer model(test::kModelPort);
-  model.On("GET", kFilePath, [&](const test::SeenRequest&) {
-    chmod(PartIn(tmp.path()).c_str(), 0444);
-    return FileReply("abc");
-  });
+// Whoever may write in the directory puts a symlink to a file elsewhere in
+// place of the run's own file, before the body comes or while it streams:
+// the body never reaches that file, the symlink is not put in place, and the
+// earlier copy stays.
+TEST(Downloader, ASymlinkPutInPlaceOfThePartIsNeverWrittenNorPlaced) {
+  struct Case {
+    const char* name;
+    bool mid_body;
+    std::string out_end;  // after the directory's path
+  };
+  for (const Case& c : std::vector<Case>{
+           {"before the body", false,
+            "Failed to open file:  open DIR/.demo.bin.XXXXXX.part: No such file or directory\n"},
+           {"mid-body", true, "rename DIR/.demo.bin.XXXXXX.part: replaced by another file\n"},
+       }) {
+    TempDir tmp, elsewhere;
+    const std::string outside = elsewhere.path() + "/precious";
+    std::ofstream(outside) << "precious";
+    std::ofstream(tmp.path() + "/demo.bin") << "good copy";
+    auto plant = [&] {
+      const std::string part = PartIn(tmp.path()), planted = tmp.path() + "/planted";
+      return !part.empty() && symlink(outside.c_str(), planted.c_str()) == 0 &&
+             std::rename(planted.c_str(), part.c_str()) == 0;
+    };
+    Peer model(test::kModelPort);
+    std::atomic<bool> planted_early{false};
+    model.On("GET", kFilePath, [&](const test::SeenRequest&) {
+      if (!c.mid_body) planted_early = plant();
+      Reply slow = FileReply(RandomBytes(3000));
+      slow.byte_delay = std::chrono::milliseconds(c.mid_body ? 1 : 0);
+      return slow;
+    });
 
-  RunResult r = DriveUnprivileged(kFileUrl, tmp.path());
+    RunResult r;
+    std::thread run([&] { r = Drive(kFileUrl, tmp.path()); });
+    bool planted = planted_early;
+    if (c.mid_body) {
+      for (int i = 0; i < 1000 && !planted; ++i) {
+        std::error_code ec;
+        const std::string part = PartIn(tmp.path());
+        if (!part.empty() && std::filesystem::file_size(part, ec) > 0 && !ec) {
+          planted = plant();
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      }
+    }
+    run.join();
+    if (!c.mid_body) planted = planted_early;
 
-  EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_TRUE(Contains(SameParts(r.out), "\nDownload failed. error:  write " + tmp.path() +
-                                             "/.demo.bin.XXXXXX.part: Bad file descriptor\n"))
-      << r.out;
-  EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... fail! [0B in ")) << r.out;
-  EXPECT_TRUE(Listing(tmp.path()).empty());
+    ASSERT_TRUE(planted) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+    std::string out = SameParts(r.out);
+    for (std::size_t at; (at = out.find(tmp.path())) != std::string::npos;) out.replace(at, tmp.path().size(), "DIR");
+    EXPECT_TRUE(out.ends_with(c.out_end)) << c.name << "\n" << r.out;
+    EXPECT_FALSE(Contains(r.out, "Download complete!")) << c.name;
+    EXPECT_EQ(test::ReadFile(outside), "precious") << c.name;
+    EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"}) << c.name;
+    EXPECT_FALSE(std::filesystem::is_symlink(tmp.path() + "/demo.bin")) << c.name;
+    EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy") << c.name;
+  }
 }
 
 TEST(Downloader, AFullDiskFailsTheCopyAndLeavesNoPart) {

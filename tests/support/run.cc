@@ -154,6 +154,14 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+NoCoreFiles::NoCoreFiles() {
+  getrlimit(RLIMIT_CORE, &saved_);
+  rlimit none{0, saved_.rlim_max};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
+NoCoreFiles::~NoCoreFiles() { setrlimit(RLIMIT_CORE, &saved_); }
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;

@@ -1,6 +1,7 @@
 // Runs the built velk binary the way a user's shell would.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -54,6 +55,18 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// No core files from a signal whose default action dumps one, while it lives.
+class NoCoreFiles {
+ public:
+  NoCoreFiles();
+  ~NoCoreFiles();
+  NoCoreFiles(const NoCoreFiles&) = delete;
+  NoCoreFiles& operator=(const NoCoreFiles&) = delete;
+
+ private:
+  rlimit saved_{};
 };
 
 std::string ReadFile(const std::string& path);

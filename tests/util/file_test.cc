@@ -44,17 +44,19 @@ TEST(CreateUniqueFile, EachCallANewEmptyFileOfItsOwn) {
   const mode_t umask_was = umask(022);
   std::set<std::string> made;
   for (int i = 0; i < 20; ++i) {
-    auto path = CreateUniqueFile(prefix, ".part");
-    ASSERT_TRUE(path) << path.error().text;
-    ASSERT_EQ(path->size(), prefix.size() + 6 + 5) << *path;
-    EXPECT_TRUE(path->starts_with(prefix) && path->ends_with(".part")) << *path;
-    EXPECT_TRUE(std::all_of(path->begin() + prefix.size(), path->end() - 5, [](char c) { return std::isalnum(c); }))
-        << *path;
-    EXPECT_EQ(test::ReadFile(*path), "");
+    auto file = CreateUniqueFile(prefix, ".part");
+    ASSERT_TRUE(file) << file.error().text;
+    const std::string& path = (*file)->path();
+    ASSERT_EQ(path.size(), prefix.size() + 6 + 5) << path;
+    EXPECT_TRUE(path.starts_with(prefix) && path.ends_with(".part")) << path;
+    EXPECT_TRUE(std::all_of(path.begin() + prefix.size(), path.end() - 5, [](char c) { return std::isalnum(c); }))
+        << path;
+    EXPECT_EQ(test::ReadFile(path), "");
     struct stat st;
-    ASSERT_EQ(stat(path->c_str(), &st), 0);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u) << "0666 less the umask";
-    made.insert(*path);
+    EXPECT_TRUE((*file)->IsAt(path));
+    made.insert(path);
   }
   umask(umask_was);
   EXPECT_EQ(made.size(), 20u);
@@ -63,6 +65,32 @@ TEST(CreateUniqueFile, EachCallANewEmptyFileOfItsOwn) {
   ASSERT_FALSE(in_missing);
   const std::regex text("open .*/gone/\\.m\\.bin\\.[A-Za-z0-9]{6}\\.part: No such file or directory");
   EXPECT_TRUE(std::regex_match(in_missing.error().text, text)) << in_missing.error().text;
+}
+
+// The file is reached through the descriptor of its exclusive create: a
+// symlink put in place of its name afterwards leads nowhere, and the file
+// outside that it points to stays as it was.
+TEST(CreateUniqueFile, WritesGoToTheCreatedFileWhateverReplacesItsName) {
+  test::TempDir tmp, elsewhere;
+  const std::string outside = elsewhere.path() + "/precious";
+  std::ofstream(outside) << "precious";
+  auto created = CreateUniqueFile(tmp.path() + "/.m.bin.", ".part");
+  ASSERT_TRUE(created) << created.error().text;
+  OutputFile& file = **created;
+  EXPECT_TRUE(file.Linked());
+
+  const std::string planted = tmp.path() + "/planted";
+  ASSERT_EQ(symlink(outside.c_str(), planted.c_str()), 0);
+  ASSERT_EQ(rename(planted.c_str(), file.path().c_str()), 0);
+
+  WriteOutcome written = file.Write("body");
+  EXPECT_EQ(written.count, 4u);
+  EXPECT_FALSE(written.error);
+  EXPECT_TRUE(file.Sync());
+  EXPECT_FALSE(file.Linked()) << "the created file has lost its name";
+  EXPECT_FALSE(file.IsAt(file.path())) << "the symlink is not the created file";
+  file.Close();
+  EXPECT_EQ(test::ReadFile(outside), "precious");
 }
 
 TEST(DirectoryLock, HeldWhileItLives) {
@@ -80,21 +108,29 @@ TEST(DirectoryLock, HeldWhileItLives) {
   DirectoryLock none(tmp.path() + "/gone");
 }
 
-TEST(OutputFile, WritesAllAndNamesTheFailedOpen) {
+TEST(OutputFile, WritesAllAndSyncs) {
   test::TempDir tmp;
-  const std::string path = tmp.path() + "/m.bin";
+  std::string path;
   {
-    auto file = OutputFile::Open(path);
+    auto file = CreateUniqueFile(tmp.path() + "/.m.bin.", ".part");
     ASSERT_TRUE(file);
+    path = (*file)->path();
     WriteOutcome written = (*file)->Write("hello");
     EXPECT_EQ(written.count, 5u);
     EXPECT_FALSE(written.error);
+    EXPECT_TRUE((*file)->Sync());
   }
   EXPECT_EQ(test::ReadFile(path), "hello");
+  EXPECT_TRUE(SyncDirectory(tmp.path()));
+  auto gone = SyncDirectory(tmp.path() + "/gone");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().text, "open " + tmp.path() + "/gone: No such file or directory");
+}
 
-  auto missing_dir = OutputFile::Open(tmp.path() + "/gone/m.bin");
-  ASSERT_FALSE(missing_dir);
-  EXPECT_EQ(missing_dir.error().text, "open " + tmp.path() + "/gone/m.bin: No such file or directory");
+TEST(NameMax, TheDirectorysLimitOrTheUsualOne) {
+  test::TempDir tmp;
+  EXPECT_EQ(NameMax(tmp.path()), static_cast<std::size_t>(pathconf(tmp.path().c_str(), _PC_NAME_MAX)));
+  EXPECT_EQ(NameMax(tmp.path() + "/gone"), 255u);
 }
 
 }  // namespace

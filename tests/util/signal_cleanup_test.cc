@@ -1,9 +1,11 @@
 #include "util/signal_cleanup.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -18,7 +20,11 @@ template <typename Body>
 int InChild(Body body) {
   pid_t pid = fork();
   if (pid == 0) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+    for (int sig : EndingSignals()) signal(sig, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    // Some of the signals dump core by default.
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     body();
     _exit(0);
   }
@@ -27,8 +33,22 @@ int InChild(Body body) {
   return WIFSIGNALED(status) ? WTERMSIG(status) : 100 + WEXITSTATUS(status);
 }
 
+TEST(EndingSignals, ThoseFromOutsideNotTheProgramsOwnFaults) {
+  const auto list = EndingSignals();
+  auto has = [&](int sig) { return std::find(list.begin(), list.end(), sig) != list.end(); };
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                  SIGIO, SIGPOLL, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
+    EXPECT_TRUE(has(sig)) << sig;
+  }
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGPIPE, SIGKILL, SIGSTOP, SIGTSTP,
+                  SIGCONT, SIGCHLD, SIGWINCH, SIGURG}) {
+    EXPECT_FALSE(has(sig)) << sig;
+  }
+  EXPECT_EQ(list.size(), 14u + static_cast<std::size_t>(SIGRTMAX - SIGRTMIN + 1));
+}
+
 TEST(SignalCleanup, AnEndingSignalRemovesTheFilesThenEndsTheProcessByIt) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : EndingSignals()) {
     test::TempDir tmp;
     const std::string part = tmp.path() + "/.m.bin.abcdef.part", placed = tmp.path() + "/m.bin",
                       other = tmp.path() + "/other";

@@ -105,7 +105,7 @@ TEST(JsonParse, FailsWithTheParsersOwnWords) {
     ASSERT_FALSE(value) << text;
     std::string want;
     try {
-      (void)json::Value::parse(text);
+      [[maybe_unused]] auto parsed = json::Value::parse(text);
     } catch (const nlohmann::json::exception& e) {
       want = e.what();
     }

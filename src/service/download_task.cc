@@ -17,6 +17,7 @@
 #include "util/http.h"
 #include "util/output.h"
 #include "util/status_phrase.h"
+#include "util/terminal_text.h"
 
 namespace velk {
 namespace {
@@ -35,8 +36,8 @@ class FileSink : public http::BodySink {
       open_error_ = SystemError("open", file_.path(), ENOENT);
       return Fail(*open_error_);
     }
-    tracker_ =
-        std::make_shared<progress::Tracker>("Downloading [" + stored_name_ + "]", head.content_length.value_or(0));
+    tracker_ = std::make_shared<progress::Tracker>(ShownOn(stdout, "Downloading [" + stored_name_ + "]"),
+                                                   head.content_length.value_or(0));
     display_.AppendTracker(tracker_);
     return {};
   }
@@ -58,14 +59,25 @@ class FileSink : public http::BodySink {
   std::optional<Error> open_error_;
 };
 
+// Texts from a reply or a file name may hold a NUL byte: the line ends
+// there, without its line feed.
+void WriteReplyLine(const std::string& text) {
+  const std::string line = text + "\n";
+  const std::string_view cut = line.c_str();
+  if (cut.size() == line.size()) {
+    Write(stdout, ShownOn(stdout, text) + "\n");
+  } else {
+    Write(stdout, ShownOn(stdout, cut));
+  }
+}
+
 }  // namespace
 
 DownloadOutcome Downloader::RunDownloadTask(const std::string& url, const DownloadPaths& paths, OutputFile& file) {
   // Before there is a tracker, the display is ours to stop.
   auto fail_early = [&](const std::string& message) {
     file.Close();
-    // Texts from a reply or a file name may hold a NUL byte; the line ends there.
-    Write(stdout, (message + "\n").c_str());
+    WriteReplyLine(message);
     display_.Stop();
     return DownloadOutcome::kFailed;
   };
@@ -91,7 +103,7 @@ DownloadOutcome Downloader::RunDownloadTask(const std::string& url, const Downlo
     // The reason goes below the tracker's final line: printed before it, it
     // would be the line that the display's next redraw moves up over.
     display_.AwaitStopped();
-    Write(stdout, ("Download failed. error:  " + failure->text + "\n").c_str());
+    WriteReplyLine("Download failed. error:  " + failure->text);
     return DownloadOutcome::kFailed;
   }
   sink.tracker()->MarkDone();

@@ -21,6 +21,7 @@
 #include "util/local_url.h"
 #include "util/output.h"
 #include "util/signal_cleanup.h"
+#include "util/terminal_text.h"
 
 namespace velk {
 namespace {
@@ -56,7 +57,8 @@ Result<DownloadOutcome> Downloader::Download(const std::string& url, const std::
 
   const std::string opening =
       "Downloading model from " + account_.ReadEndpoint().model_endpoint + " to directory: " + target_dir + "\n\n";
-  Write(stdout, opening.c_str());  // the endpoint comes from a reply: a NUL byte in it ends the line
+  // The endpoint comes from a reply: a NUL byte in it ends the line.
+  Write(stdout, ShownOn(stdout, opening.c_str()));
 
   if (!planned) return Fail(planned.error());
   const DownloadPaths& paths = *planned;

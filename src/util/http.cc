@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "util/bearer_scope.h"
 #include "util/content_decoder.h"
@@ -240,9 +241,21 @@ bool OnHeadComplete(Transfer& t) {
   return true;
 }
 
-std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  const std::size_t total = size * count;
+// No exception may cross libcurl's C frames: one ends the transfer as a
+// failure of ours (memory running out while a body grows, say).
+template <typename Step>
+std::size_t WithoutExceptions(Transfer& t, Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    t.failure = Error{"out of memory"};
+  } catch (const std::exception& e) {
+    t.failure = Error{e.what()};
+  }
+  return 0;
+}
+
+std::size_t ReadHeaderLine(Transfer& t, char* data, std::size_t total) {
   const std::string_view line(data, total);
   t.stall.Moved();
   if (t.stage != Stage::kHead) {
@@ -304,9 +317,12 @@ Status Decode(Transfer& t, std::string_view chunk) {
   return t.decoder->Write(chunk, [&t](std::string_view piece) { return Deliver(t, piece); });
 }
 
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
-  const std::size_t total = size * count;
+  return WithoutExceptions(t, [&] { return ReadHeaderLine(t, data, size * count); });
+}
+
+std::size_t ReadBody(Transfer& t, char* data, std::size_t total) {
   t.stall.Moved();
   if (t.stage == Stage::kRedirect) return total;
   t.raw_bytes += static_cast<std::int64_t>(total);
@@ -316,6 +332,11 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   }
   t.stall.Moved();  // a slow disk is no quiet peer
   return total;
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  return WithoutExceptions(t, [&] { return ReadBody(t, data, size * count); });
 }
 
 // The checks that only the end of a body can make; an error is its body error.

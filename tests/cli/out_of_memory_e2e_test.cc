@@ -7,6 +7,7 @@
 
 #include "support/paths.h"
 #include "support/peer.h"
+#include "support/raw_peer.h"
 #include "support/run.h"
 
 namespace velk {
@@ -15,13 +16,20 @@ namespace {
 using test::Peer;
 using test::Reply;
 
-TEST(OutOfMemoryE2eTest, ARunWithoutMemoryTellsSoAndExits1) {
+// Address space for the whole run, in KiB.
+constexpr const char* kLimitKiB = "49152";
+
+void SkipWhereTheLimitCannotHold() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's own memory does not fit a limit on the address space";
 #endif
   if (const char* emulator = std::getenv("VELK_TEST_EMULATOR"); emulator && *emulator) {
     GTEST_SKIP() << "an emulator's own memory does not fit a limit on the address space";
   }
+}
+
+TEST(OutOfMemoryE2eTest, ARunWithoutMemoryTellsSoAndExits1) {
+  SkipWhereTheLimitCannotHold();
   // Three megabytes of reply, a million values once read: far more than the
   // 48 MiB of address space the run is given.
   std::string list = "[[]";
@@ -29,10 +37,26 @@ TEST(OutOfMemoryE2eTest, ARunWithoutMemoryTellsSoAndExits1) {
   Peer local(test::kLocalPort);
   local.On("POST", test::kNodeListPath, Reply::Envelope(200, list + "]"));
 
-  auto got = test::RunProgram("/bin/sh", {"-c", "ulimit -v 49152 && exec \"$0\" node -l", VELK_BINARY});
+  auto got = test::RunProgram("/bin/sh",
+                              {"-c", std::string("ulimit -v ") + kLimitKiB + " && exec \"$0\" node -l", VELK_BINARY});
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.err, "out of memory\n");
   EXPECT_EQ(got.out, "");
+}
+
+// Memory that runs out while a reply comes in, inside the HTTP library's
+// callbacks, fails the request like any other reading failure.
+TEST(OutOfMemoryE2eTest, AReplyTooBigForMemoryFailsItsRequest) {
+  SkipWhereTheLimitCannotHold();
+  // A stated length of 200 MB, within the cap on replies but not the limit.
+  test::RawPeer models(test::kModelPort, [](int fd, const std::atomic<bool>&) {
+    test::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 200000000\r\n\r\n{\"code\":200");
+  });
+  auto got =
+      test::RunProgram("/bin/sh", {"-c", std::string("ulimit -v ") + kLimitKiB + " && exec \"$0\" list", VELK_BINARY});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, "Unable to retrieve model list\n");
+  EXPECT_EQ(got.err, "");
 }
 
 }  // namespace

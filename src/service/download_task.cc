@@ -59,17 +59,8 @@ class FileSink : public http::BodySink {
   std::optional<Error> open_error_;
 };
 
-// Texts from a reply or a file name may hold a NUL byte: the line ends
-// there, without its line feed.
-void WriteReplyLine(const std::string& text) {
-  const std::string line = text + "\n";
-  const std::string_view cut = line.c_str();
-  if (cut.size() == line.size()) {
-    Write(stdout, ShownOn(stdout, text) + "\n");
-  } else {
-    Write(stdout, ShownOn(stdout, cut));
-  }
-}
+// Texts from a reply or a file name may hold a NUL byte: the line ends there.
+void WriteReplyLine(const std::string& text) { Write(stdout, LineUpToNul(stdout, text, "\n")); }
 
 }  // namespace
 

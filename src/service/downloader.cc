@@ -56,9 +56,9 @@ Result<DownloadOutcome> Downloader::Download(const std::string& url, const std::
   const std::string target_dir = planned ? planned->target_dir : std::string(kModelDir);
 
   const std::string opening =
-      "Downloading model from " + account_.ReadEndpoint().model_endpoint + " to directory: " + target_dir + "\n\n";
+      "Downloading model from " + account_.ReadEndpoint().model_endpoint + " to directory: " + target_dir;
   // The endpoint comes from a reply: a NUL byte in it ends the line.
-  Write(stdout, ShownOn(stdout, opening.c_str()));
+  Write(stdout, LineUpToNul(stdout, opening, "\n\n"));
 
   if (!planned) return Fail(planned.error());
   const DownloadPaths& paths = *planned;

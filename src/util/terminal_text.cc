@@ -39,4 +39,11 @@ std::string ShownOn(std::FILE* stream, std::string_view text) {
   return IsTerminal(stream) ? WithoutControls(text) : std::string(text);
 }
 
+std::string LineUpToNul(std::FILE* stream, const std::string& text, std::string_view end) {
+  const std::string_view cut = text.c_str();
+  std::string line = ShownOn(stream, cut);
+  if (cut.size() == text.size()) line += end;
+  return line;
+}
+
 }  // namespace velk

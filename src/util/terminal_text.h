@@ -20,4 +20,8 @@ std::string WithoutControls(std::string_view text);
 // unchanged elsewhere.
 std::string ShownOn(std::FILE* stream, std::string_view text);
 
+// A line whose text may hold a NUL byte: the line ends there, without `end`;
+// otherwise the whole text, then `end`. The text is shown as ShownOn does.
+std::string LineUpToNul(std::FILE* stream, const std::string& text, std::string_view end);
+
 }  // namespace velk

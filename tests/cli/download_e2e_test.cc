@@ -653,9 +653,10 @@ TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
            {"SIGIO", SIGIO, nullptr, false},
            {"SIGPWR", SIGPWR, nullptr, false},
            {"SIGSTKFLT", SIGSTKFLT, nullptr, false},
-           // An emulator keeps the lowest two real-time signals for itself.
+           // An emulator keeps the lowest two and the highest two real-time signals
+           // for itself.
            {"SIGRTMIN+2", SIGRTMIN + 2, nullptr, false},
-           {"SIGRTMAX, cached", SIGRTMAX, nullptr, true},
+           {"SIGRTMAX-2, cached", SIGRTMAX - 2, nullptr, true},
        }) {
     Peers peers;
     peers.model.On("GET", kFilePath, SlowFile(RandomBytes(60000)));

@@ -367,10 +367,11 @@ TEST(LoginCommand, ASignalAtThePasswordPromptPutsTheTerminalBack) {
            {"SIGIO", SIGIO, ""},
            {"SIGPWR", SIGPWR, ""},
            {"SIGSTKFLT", SIGSTKFLT, ""},
-           // An emulator keeps the lowest two real-time signals for itself.
+           // An emulator keeps the lowest two and the highest two real-time signals
+           // for itself.
            {"SIGRTMIN+2", SIGRTMIN + 2, ""},
            {"SIGRTMIN+5", SIGRTMIN + 5, ""},
-           {"SIGRTMAX", SIGRTMAX, ""},
+           {"SIGRTMAX-2", SIGRTMAX - 2, ""},
        }) {
     Peers peers;
     test::TempDir home;

@@ -2,6 +2,7 @@
 // byte for byte, the errors, the exit status and the request made.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -124,8 +125,13 @@ TEST(ListE2eTest, RepliesWithoutABoundOrAnEndFail) {
   const std::string gz_page =
       test::Gzip("{\"code\":200,\"data\":{\"models\":[" + Model("m", {{"p", "s", "b"}}) + "]}}");
   const std::string cut_page = gz_page.substr(0, gz_page.size() - 8);  // all the JSON, no CRC and length
-  const std::string bomb = test::GzipZeros(std::size_t{2} << 30);
-  ASSERT_LT(bomb.size(), std::size_t{3} << 20);
+  // Past the cap through an emulator takes minutes: the big rows run natively.
+  const bool emulated = std::getenv("VELK_TEST_EMULATOR") != nullptr;
+  std::string bomb;
+  if (!emulated) {
+    bomb = test::GzipZeros(std::size_t{2} << 30);
+    ASSERT_LT(bomb.size(), std::size_t{3} << 20);
+  }
   auto head = [](const std::string& fields) {
     return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + fields + "Connection: close\r\n\r\n";
   };
@@ -133,11 +139,12 @@ TEST(ListE2eTest, RepliesWithoutABoundOrAnEndFail) {
     std::string name;
     test::RawPeer::Respond respond;
     std::string out;
+    bool past_the_cap = false;
   };
   for (const Case& c : std::vector<Case>{
            {"2 MB of gzip that inflate to 2 GiB",
             [&](int fd, const std::atomic<bool>&) { test::SendAll(fd, head("Content-Encoding: gzip\r\n") + bomb); },
-            list_failed},
+            list_failed, true},
            {"an endless body",
             [&](int fd, const std::atomic<bool>&stopping) {
               const std::string zeros(1 << 16, '0');
@@ -145,7 +152,7 @@ TEST(ListE2eTest, RepliesWithoutABoundOrAnEndFail) {
               while (!stopping && test::SendAll(fd, zeros)) {
               }
             },
-            list_failed},
+            list_failed, true},
            {"a gzip stream without its end",
             [&](int fd, const std::atomic<bool>&) {
               test::SendAll(
@@ -156,6 +163,7 @@ TEST(ListE2eTest, RepliesWithoutABoundOrAnEndFail) {
            {"no answer at all", [](int fd, const std::atomic<bool>&stopping) { test::HoldUntilGone(fd, stopping); },
             "Please check your network connection or configured domain name\n"},
        }) {
+    if (c.past_the_cap && emulated) continue;
     test::RawPeer models(test::kModelPort, c.respond);
     auto got = RunVelk({"list"}, {.timeout = std::chrono::seconds(VELK_STALL_SECONDS + 30)});
     EXPECT_EQ(got.out, c.out) << c.name;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -48,7 +49,10 @@ TEST(EndingSignals, ThoseFromOutsideNotTheProgramsOwnFaults) {
 }
 
 TEST(SignalCleanup, AnEndingSignalRemovesTheFilesThenEndsTheProcessByIt) {
+  const bool emulated = std::getenv("VELK_TEST_EMULATOR") != nullptr;
   for (int sig : EndingSignals()) {
+    // An emulator keeps the highest two real-time signals for itself.
+    if (emulated && sig > SIGRTMAX - 2) continue;
     test::TempDir tmp;
     const std::string part = tmp.path() + "/.m.bin.abcdef.part", placed = tmp.path() + "/m.bin",
                       other = tmp.path() + "/other";

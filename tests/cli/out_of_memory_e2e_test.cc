@@ -19,17 +19,19 @@ using test::Reply;
 // Address space for the whole run, in KiB.
 constexpr const char* kLimitKiB = "49152";
 
-void SkipWhereTheLimitCannotHold() {
+// Why a limit on the address space cannot hold in this build, if it cannot.
+const char* WhyNoLimit() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer's own memory does not fit a limit on the address space";
+  return "a sanitizer's own memory does not fit a limit on the address space";
 #endif
   if (const char* emulator = std::getenv("VELK_TEST_EMULATOR"); emulator && *emulator) {
-    GTEST_SKIP() << "an emulator's own memory does not fit a limit on the address space";
+    return "an emulator's own memory does not fit a limit on the address space";
   }
+  return nullptr;
 }
 
 TEST(OutOfMemoryE2eTest, ARunWithoutMemoryTellsSoAndExits1) {
-  SkipWhereTheLimitCannotHold();
+  if (const char* why = WhyNoLimit()) GTEST_SKIP() << why;
   // Three megabytes of reply, a million values once read: far more than the
   // 48 MiB of address space the run is given.
   std::string list = "[[]";
@@ -47,7 +49,7 @@ TEST(OutOfMemoryE2eTest, ARunWithoutMemoryTellsSoAndExits1) {
 // Memory that runs out while a reply comes in, inside the HTTP library's
 // callbacks, fails the request like any other reading failure.
 TEST(OutOfMemoryE2eTest, AReplyTooBigForMemoryFailsItsRequest) {
-  SkipWhereTheLimitCannotHold();
+  if (const char* why = WhyNoLimit()) GTEST_SKIP() << why;
   // A stated length of 200 MB, within the cap on replies but not the limit.
   test::RawPeer models(test::kModelPort, [](int fd, const std::atomic<bool>&) {
     test::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 200000000\r\n\r\n{\"code\":200");

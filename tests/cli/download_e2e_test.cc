@@ -24,8 +24,7 @@
 #include "support/pty.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
-#include "util/account_key.h"
-#include "util/crypto.h"
+#include "support/stored_account.h"
 
 namespace velk {
 namespace {
@@ -41,7 +40,6 @@ using test::kEndpointPath;
 using test::kLoginPath;
 using test::kModelListPath;
 using test::kRenamePath;
-constexpr const char* kFilePath = "/files/yolo_trellane_v6l.bin";
 const std::string kFileBody(70000, 'm');
 
 std::string Build(const char* precision, const char* chip, const char* backend, int id, const char* device = "Board") {
@@ -55,12 +53,6 @@ std::string Catalogue(const std::vector<std::string>& builds, const char* name =
   return std::string(R"({"models":[{"model_name":")") + name + R"(","performance_reference_info":[)" + list + "]}]}";
 }
 
-std::string StoredAccount() {
-  std::string key = *AccountKey();
-  return "{\"account\":\"" + *AesEncryptCBC("user123", key) + "\",\"password\":\"" + *AesEncryptCBC("word579", key) +
-         "\",\"server_address\":\"\"}";
-}
-
 // The local management service, the authentication and the model endpoint
 // of the test build, answering a successful download unless told otherwise.
 struct Peers {
@@ -69,17 +61,17 @@ struct Peers {
   Peer model{test::kModelPort};
 
   Peers() {
-    local.On("GET", kAccountPath, Reply::Envelope(200, StoredAccount()));
+    local.On("GET", kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("DELETE", kAccountPath, Reply::Envelope(200));
     local.On("POST", kRenamePath, Reply::Envelope(200));
     auth.On("POST", kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
     model.On("GET", kModelListPath,
              Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
-    model.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
+    model.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
     Reply file;
     file.body = kFileBody;
     file.content_type = "application/octet-stream";
-    model.On("GET", kFilePath, file);
+    model.On("GET", test::kModelFilePath, file);
   }
 };
 
@@ -205,7 +197,7 @@ TEST(GetCommand, DownloadsTheChosenBuildWithTheRequestsInOrder) {
   EXPECT_EQ(url_requests[0].body, R"({"id":42,"download_type":"code"})");
   EXPECT_EQ(url_requests[0].Header("Authorization"), "Bearer tok-1");
   EXPECT_FALSE(url_requests[0].HasHeader("Content-Type"));
-  auto file = peers.model.Requests("GET", kFilePath);
+  auto file = peers.model.Requests("GET", test::kModelFilePath);
   ASSERT_EQ(file.size(), 1u);
   EXPECT_FALSE(file[0].HasHeader("Authorization"));
   EXPECT_TRUE(peers.local.Requests("POST", kRenamePath).empty());
@@ -270,7 +262,7 @@ TEST(GetCommand, TheReportedModelEndpointServesAllButTheFile) {
       "GET", kEndpointPath,
       Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://127.0.0.1:50523"})"));
   other.On("GET", kModelListPath, Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
-  other.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
+  other.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
   test::TempDir dir;
   RunResult r = Get(kChoice, dir.path());
   EXPECT_EQ(r.status, 0) << r.out;
@@ -278,7 +270,7 @@ TEST(GetCommand, TheReportedModelEndpointServesAllButTheFile) {
   EXPECT_EQ(other.Requests("GET", kModelListPath).size(), 1u);
   EXPECT_EQ(other.Requests("POST", kDownloadUrlPath).size(), 1u);
   EXPECT_TRUE(peers.model.Requests("GET", kModelListPath).empty());
-  EXPECT_EQ(peers.model.Requests("GET", kFilePath).size(), 1u);
+  EXPECT_EQ(peers.model.Requests("GET", test::kModelFilePath).size(), 1u);
   auto login = peers.auth.Requests("POST", kLoginPath);
   ASSERT_EQ(login.size(), 1u);
   EXPECT_NE(login[0].body.find(R"("server_address":"http://127.0.0.1:50523")"), std::string::npos) << login[0].body;
@@ -289,7 +281,7 @@ TEST(GetCommand, DownloadUrlRepliesAreJudgedByTheirEnvelope) {
     Reply reply;
     std::string out;  // empty: the download goes ahead
   };
-  Reply code200_status500 = Reply::Envelope(200, std::string("\"") + kFilePath + "\"");
+  Reply code200_status500 = Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\"");
   code200_status500.status = 500;
   Reply html = Reply::Json("<html><body>Bad Gateway</body></html>", 502);
   html.content_type = "text/html";
@@ -326,7 +318,7 @@ TEST(GetCommand, DownloadUrlRepliesAreJudgedByTheirEnvelope) {
 
 TEST(GetCommand, AFailedDownloadExitsOneWithTheTaskMessageOnly) {
   Peers peers;
-  peers.model.On("GET", kFilePath, Reply::Json("gone", 404));
+  peers.model.On("GET", test::kModelFilePath, Reply::Json("gone", 404));
   test::TempDir dir;
   RunResult r = Get(kChoice, dir.path());
   EXPECT_EQ(r.out, "Downloading model from http://127.0.0.1:50522 to directory: out\n\nTrellane server is not found\n");
@@ -354,7 +346,7 @@ TEST(GetCommand, ATokenCannotAddHeaderLines) {
                             R"(tok\u0000X-Injected: yes)", R"(\r\nX-Injected: yes\r\n)"}) {
     Peer local{test::kLocalPort};
     Peer auth{test::kAuthPort};
-    local.On("GET", kAccountPath, Reply::Envelope(200, StoredAccount()));
+    local.On("GET", kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("DELETE", kAccountPath, Reply::Envelope(200));
     auth.On("POST", kLoginPath, Reply::Envelope(200, std::string(R"({"access_token":")") + token + "\"}"));
     // Every request to the model endpoint gets the catalogue; only the raw
@@ -397,7 +389,7 @@ TEST(GetCommand, TwoRunsOfOneBuildAtOnceEachPutTheirOwnWholeFile) {
   const std::string body = RandomBytes(1200);
   for (bool cached : {false, true}) {
     Peers peers;
-    peers.model.On("GET", kFilePath, SlowFile(body));
+    peers.model.On("GET", test::kModelFilePath, SlowFile(body));
     test::TempDir cwd, home, models;
     MovingRename service;
     service.Serve(peers.local, models.path());
@@ -562,7 +554,7 @@ TEST(GetCommand, WithoutAnAbsoluteHomeThePasswordDatabaseGivesIt) {
                 "Cannot find the home directory for the download cache: set HOME, or choose a directory with -d\n")
           << c.name;
       EXPECT_TRUE(renames.empty()) << c.name;
-      EXPECT_TRUE(peers.model.Requests("GET", kFilePath).empty()) << c.name;
+      EXPECT_TRUE(peers.model.Requests("GET", test::kModelFilePath).empty()) << c.name;
     }
     EXPECT_EQ(r->err, "") << c.name;
     EXPECT_EQ(Listing(cwd.path()), std::vector<std::string>{c.users_file.substr(0, c.users_file.find('/'))}) << c.name;
@@ -618,7 +610,7 @@ TEST(GetCommand, ATaskThatCannotStartFailsCleanly) {
     EXPECT_EQ(r.status, 1) << c.name;
     const std::string work_dir = c.cached ? home.path() + "/.cache/trellane" : cwd.path() + "/out";
     EXPECT_EQ(Listing(work_dir), std::vector<std::string>{}) << c.name;
-    EXPECT_TRUE(peers.model.Requests("GET", kFilePath).empty()) << c.name;
+    EXPECT_TRUE(peers.model.Requests("GET", test::kModelFilePath).empty()) << c.name;
     EXPECT_TRUE(peers.local.Requests("POST", kRenamePath).empty()) << c.name;
   }
 }
@@ -659,7 +651,7 @@ TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
            {"SIGRTMAX-2, cached", SIGRTMAX - 2, nullptr, true},
        }) {
     Peers peers;
-    peers.model.On("GET", kFilePath, SlowFile(RandomBytes(60000)));
+    peers.model.On("GET", test::kModelFilePath, SlowFile(RandomBytes(60000)));
     test::TempDir home, tmp;
     const std::string work_dir = c.cached ? home.path() + "/.cache/trellane" : tmp.path() + "/out";
     std::filesystem::create_directories(work_dir);
@@ -705,7 +697,7 @@ TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
 TEST(GetCommand, AReaderThatLeavesEarlyCostsNoFile) {
   const std::string body = RandomBytes(1500);
   Peers peers;
-  peers.model.On("GET", kFilePath, SlowFile(body));
+  peers.model.On("GET", test::kModelFilePath, SlowFile(body));
   test::TempDir cwd;
   std::vector<std::string> args{"-c", "\"$@\" | head -3; echo \"velk=${PIPESTATUS[0]}\" >&2", "sh"};
   for (auto& word : test::CommandFor(VELK_BINARY)) args.push_back(word);

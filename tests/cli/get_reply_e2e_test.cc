@@ -17,8 +17,7 @@
 #include "support/peer.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
-#include "util/account_key.h"
-#include "util/crypto.h"
+#include "support/stored_account.h"
 
 namespace velk {
 namespace {
@@ -27,7 +26,6 @@ using test::Peer;
 using test::Reply;
 using test::RunResult;
 
-constexpr const char* kFilePath = "/files/yolo_trellane_v6l.bin";
 constexpr int kCataloguePort = 50523;
 const std::vector<std::string> kChoice = {"get",     "-m", "yolov6l", "-p", "fp16", "-c",
                                           "qcs8550", "-b", "qnn2.23", "-d", "out"};
@@ -39,12 +37,6 @@ std::string RandomBytes(std::size_t n) {
   std::string out(n, '\0');
   for (char& c : out) c = static_cast<char>(gen());
   return out;
-}
-
-std::string StoredAccount() {
-  std::string key = *AccountKey();
-  return "{\"account\":\"" + *AesEncryptCBC("user123", key) + "\",\"password\":\"" + *AesEncryptCBC("word579", key) +
-         "\",\"server_address\":\"\"}";
 }
 
 // Everything up to the file: the local service reports a model endpoint of
@@ -59,14 +51,14 @@ struct Peers {
     local.On("GET", test::kEndpointPath,
              Reply::Envelope(
                  200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":")" + catalogue.url() + "\"}"));
-    local.On("GET", test::kAccountPath, Reply::Envelope(200, StoredAccount()));
+    local.On("GET", test::kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("POST", test::kRenamePath, Reply::Envelope(200));
     auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
     catalogue.On("GET", test::kModelListPath,
                  Reply::Envelope(200, R"({"models":[{"model_name":"yolov6l","performance_reference_info":[)"
                                       R"({"backend_name":"QNN2.23","precision_name":"FP16",)"
                                       R"("soc_name":"Qualcomm QCS8550","performance_reference_id":42}]}]})"));
-    catalogue.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
+    catalogue.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
   }
 };
 

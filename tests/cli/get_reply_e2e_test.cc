@@ -122,21 +122,17 @@ std::string Head(const std::string& fields) {
 
 const std::string kDownloadFailed = "Download failed. error:  ";
 
-TEST(GetCommandFileReply, OnlyAnEmptyLineEndsTheHeadAndTrailersNeverTouchTheFile) {
-  const std::string body = RandomBytes(50000);
-  const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
-  struct Case {
-    std::string name;
-    std::string response;
-    bool complete;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"a trailer line of blanks", Chunked(body, "   \r\n"), true},
-           {"a trailer line of blanks, a length stated too", Chunked(body, " \t \r\n", length), true},
-           {"trailer fields around a line of blanks", Chunked(body, "X-Sum: 1\r\n  \r\nX-End: 2\r\n", length), true},
-           {"a line of blanks inside the head", Head(length + "   \r\nX-After: 1\r\n") + body, true},
-           {"a new head after the body began", Chunked(body, "HTTP/1.1 200 OK\r\n \r\n"), false},
-       }) {
+// A reply the file peer sends whole, and whether `velk get` must take it.
+struct ReplyCase {
+  std::string name;
+  std::string response;
+  bool complete;
+};
+
+// Each reply in turn from the file peer: a whole `body` in place, or the
+// failure and the earlier copy kept.
+void ExpectEach(const std::string& body, const std::vector<ReplyCase>& cases) {
+  for (const ReplyCase& c : cases) {
     Peers peers;
     test::RawPeer file(test::kModelPort, c.response);
     GetRun run;
@@ -146,6 +142,19 @@ TEST(GetCommandFileReply, OnlyAnEmptyLineEndsTheHeadAndTrailersNeverTouchTheFile
       ExpectFailed(run, kDownloadFailed, c.name);
     }
   }
+}
+
+TEST(GetCommandFileReply, OnlyAnEmptyLineEndsTheHeadAndTrailersNeverTouchTheFile) {
+  const std::string body = RandomBytes(50000);
+  const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  const std::vector<ReplyCase> cases = {
+      {"a trailer line of blanks", Chunked(body, "   \r\n"), true},
+      {"a trailer line of blanks, a length stated too", Chunked(body, " \t \r\n", length), true},
+      {"trailer fields around a line of blanks", Chunked(body, "X-Sum: 1\r\n  \r\nX-End: 2\r\n", length), true},
+      {"a line of blanks inside the head", Head(length + "   \r\nX-After: 1\r\n") + body, true},
+      {"a new head after the body began", Chunked(body, "HTTP/1.1 200 OK\r\n \r\n"), false},
+  };
+  ExpectEach(body, cases);
 }
 
 TEST(GetCommandFileReply, ALengthPast64BitsIsAFailedReply) {
@@ -167,32 +176,19 @@ TEST(GetCommandFileReply, ACompressedStreamThatStopsShortFails) {
   bad_crc[gz.size() - 8] ^= 0x55;
   auto stated = [](const std::string& data) { return "Content-Length: " + std::to_string(data.size()) + "\r\n"; };
   const std::string gzip = "Content-Encoding: gzip\r\n";
-  struct Case {
-    std::string name;
-    std::string response;
-    bool complete;
+  const std::vector<ReplyCase> cases = {
+      {"whole, its length stated", Head(gzip + stated(gz)) + gz, true},
+      {"whole, chunked", Chunked(gz, "", gzip), true},
+      {"whole, up to the close", Head(gzip) + gz, true},
+      {"no trailer, its length stated", Head(gzip + stated(no_trailer)) + no_trailer, false},
+      {"no trailer, chunked with a last chunk", Chunked(no_trailer, "", gzip), false},
+      {"no trailer, up to the close", Head(gzip) + no_trailer, false},
+      {"half, its length stated", Head(gzip + stated(half)) + half, false},
+      {"half, up to the close", Head("Content-Encoding: GZIP\r\n") + half, false},
+      {"a bad check value", Head(gzip + stated(bad_crc)) + bad_crc, false},
+      {"bytes after its end", Chunked(gz + "extra", "", gzip), false},
   };
-  for (const Case& c : std::vector<Case>{
-           {"whole, its length stated", Head(gzip + stated(gz)) + gz, true},
-           {"whole, chunked", Chunked(gz, "", gzip), true},
-           {"whole, up to the close", Head(gzip) + gz, true},
-           {"no trailer, its length stated", Head(gzip + stated(no_trailer)) + no_trailer, false},
-           {"no trailer, chunked with a last chunk", Chunked(no_trailer, "", gzip), false},
-           {"no trailer, up to the close", Head(gzip) + no_trailer, false},
-           {"half, its length stated", Head(gzip + stated(half)) + half, false},
-           {"half, up to the close", Head("Content-Encoding: GZIP\r\n") + half, false},
-           {"a bad check value", Head(gzip + stated(bad_crc)) + bad_crc, false},
-           {"bytes after its end", Chunked(gz + "extra", "", gzip), false},
-       }) {
-    Peers peers;
-    test::RawPeer file(test::kModelPort, c.response);
-    GetRun run;
-    if (c.complete) {
-      ExpectComplete(run, body, c.name);
-    } else {
-      ExpectFailed(run, kDownloadFailed, c.name);
-    }
-  }
+  ExpectEach(body, cases);
 }
 
 // A file reply that sends its head and part of the body, then nothing.

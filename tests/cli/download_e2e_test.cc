@@ -18,13 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/download_answers.h"
 #include "support/emulator.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/pty.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
-#include "support/stored_account.h"
 
 namespace velk {
 namespace {
@@ -104,14 +104,6 @@ Reply SlowFile(std::string body) {
   r.content_type = "application/octet-stream";
   r.byte_delay = std::chrono::milliseconds(1);
   return r;
-}
-
-std::vector<std::string> Listing(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The largest file in `dir`, in bytes (0 when there is none).
@@ -426,10 +418,10 @@ TEST(GetCommand, TwoRunsOfOneBuildAtOnceEachPutTheirOwnWholeFile) {
         EXPECT_EQ(req.body, "{\"src\":\"" + work_dir + "/v6l.bin\",\"dst\":\"/var/opt/trellane_models/v6l.bin\"}");
       }
       for (const auto& m : moved) EXPECT_TRUE(m == body) << "a copy handed to the service was not whole";
-      EXPECT_EQ(Listing(work_dir), std::vector<std::string>{});
-      EXPECT_EQ(Listing(models.path()), std::vector<std::string>{"v6l.bin"});
+      EXPECT_EQ(test::Listing(work_dir), std::vector<std::string>{});
+      EXPECT_EQ(test::Listing(models.path()), std::vector<std::string>{"v6l.bin"});
     } else {
-      EXPECT_EQ(Listing(work_dir), std::vector<std::string>{"v6l.bin"});
+      EXPECT_EQ(test::Listing(work_dir), std::vector<std::string>{"v6l.bin"});
     }
   }
 }
@@ -546,7 +538,7 @@ TEST(GetCommand, WithoutAnAbsoluteHomeThePasswordDatabaseGivesIt) {
                                      "/.cache/trellane/v6l.bin\",\"dst\":\"/var/opt/trellane_models/v6l.bin\"}")
           << c.name;
       EXPECT_EQ(service.Moved(), std::vector<std::string>{kFileBody}) << c.name;
-      EXPECT_EQ(Listing(home.path() + "/.cache/trellane"), std::vector<std::string>{}) << c.name;
+      EXPECT_EQ(test::Listing(home.path() + "/.cache/trellane"), std::vector<std::string>{}) << c.name;
     } else {
       EXPECT_EQ(r->status, 1) << c.name << "\n" << r->out;
       EXPECT_EQ(r->out,
@@ -557,7 +549,8 @@ TEST(GetCommand, WithoutAnAbsoluteHomeThePasswordDatabaseGivesIt) {
       EXPECT_TRUE(peers.model.Requests("GET", test::kModelFilePath).empty()) << c.name;
     }
     EXPECT_EQ(r->err, "") << c.name;
-    EXPECT_EQ(Listing(cwd.path()), std::vector<std::string>{c.users_file.substr(0, c.users_file.find('/'))}) << c.name;
+    EXPECT_EQ(test::Listing(cwd.path()), std::vector<std::string>{c.users_file.substr(0, c.users_file.find('/'))})
+        << c.name;
   }
 }
 
@@ -609,7 +602,7 @@ TEST(GetCommand, ATaskThatCannotStartFailsCleanly) {
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
     const std::string work_dir = c.cached ? home.path() + "/.cache/trellane" : cwd.path() + "/out";
-    EXPECT_EQ(Listing(work_dir), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(test::Listing(work_dir), std::vector<std::string>{}) << c.name;
     EXPECT_TRUE(peers.model.Requests("GET", test::kModelFilePath).empty()) << c.name;
     EXPECT_TRUE(peers.local.Requests("POST", kRenamePath).empty()) << c.name;
   }
@@ -683,7 +676,7 @@ TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
 
     EXPECT_EQ(status, -1) << c.name << "\n" << shown;
     EXPECT_EQ(ended_by, c.sig) << c.name << "\n" << shown;
-    EXPECT_EQ(Listing(work_dir), std::vector<std::string>{"v6l.bin"}) << c.name;
+    EXPECT_EQ(test::Listing(work_dir), std::vector<std::string>{"v6l.bin"}) << c.name;
     EXPECT_EQ(test::ReadFile(work_dir + "/v6l.bin"), "good copy") << c.name;
     EXPECT_TRUE(peers.local.Requests("POST", kRenamePath).empty()) << c.name;
     EXPECT_FALSE(shown.find("Download complete!") != std::string::npos) << c.name;
@@ -711,7 +704,7 @@ TEST(GetCommand, AReaderThatLeavesEarlyCostsNoFile) {
       r.out.starts_with("Downloading model from http://127.0.0.1:50522 to directory: out\n\nDownloading [v6l.bin] ..."))
       << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
-  EXPECT_EQ(Listing(cwd.path() + "/out"), std::vector<std::string>{"v6l.bin"});
+  EXPECT_EQ(test::Listing(cwd.path() + "/out"), std::vector<std::string>{"v6l.bin"});
   EXPECT_TRUE(test::ReadFile(cwd.path() + "/out/v6l.bin") == body);
 }
 

@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/download_answers.h"
 #include "support/gzip.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
-#include "support/stored_account.h"
 
 namespace velk {
 namespace {
@@ -54,21 +54,10 @@ struct Peers {
     local.On("GET", test::kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("POST", test::kRenamePath, Reply::Envelope(200));
     auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
-    catalogue.On("GET", test::kModelListPath,
-                 Reply::Envelope(200, R"({"models":[{"model_name":"yolov6l","performance_reference_info":[)"
-                                      R"({"backend_name":"QNN2.23","precision_name":"FP16",)"
-                                      R"("soc_name":"Qualcomm QCS8550","performance_reference_id":42}]}]})"));
+    catalogue.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("yolov6l")));
     catalogue.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
   }
 };
-
-std::vector<std::string> Listing(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Runs `velk get` into a directory that holds an earlier copy of the file.
 struct GetRun {
@@ -83,7 +72,7 @@ struct GetRun {
     result = test::RunVelk(kChoice, options);
   }
   std::string File() const { return test::ReadFile(cwd.path() + "/out/v6l.bin"); }
-  std::vector<std::string> Files() const { return Listing(cwd.path() + "/out"); }
+  std::vector<std::string> Files() const { return test::Listing(cwd.path() + "/out"); }
 };
 
 void ExpectComplete(const GetRun& run, const std::string& body, const std::string& name) {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "support/connect_proxy.h"
+#include "support/download_answers.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/run.h"
-#include "support/stored_account.h"
 #include "support/test_ca.h"
 
 namespace velk {
@@ -48,10 +48,7 @@ struct Peers {
     local.On("GET", test::kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("POST", test::kAccountPath, Reply::Json(""));
     remote.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
-    remote.On("GET", test::kModelListPath,
-              Reply::Envelope(200, R"({"models":[{"model_name":"YOLOv6l","performance_reference_info":[{)"
-                                   R"("backend_name":"QNN2.23","precision_name":"FP16","soc_name":"Qualcomm QCS8550",)"
-                                   R"("performance_reference_id":42}]}]})"));
+    remote.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("YOLOv6l")));
     remote.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
     remote.On("GET", test::kModelFilePath, FileReply());
     files.On("GET", test::kModelFilePath, FileReply());

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/download_answers.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/run.h"
-#include "support/stored_account.h"
 
 namespace velk {
 namespace {
@@ -41,10 +41,7 @@ struct Peers {
     local.On("GET", test::kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("POST", test::kAccountPath, Reply::Envelope(200));
     auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
-    model.On("GET", test::kModelListPath,
-             Reply::Envelope(200, R"({"models":[{"model_name":"YOLOv6l","performance_reference_info":[{)"
-                                  R"("backend_name":"QNN2.23","precision_name":"FP16","soc_name":"Qualcomm QCS8550",)"
-                                  R"("performance_reference_id":42}]}]})"));
+    model.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("YOLOv6l")));
     model.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
     std::filesystem::create_directory(dir.path() + "/out");
     std::ofstream(dir.path() + "/out/v6l.bin") << "earlier copy";

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "support/download_answers.h"
 #include "support/emulator.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/run.h"
-#include "support/stored_account.h"
 
 extern char** environ;
 
@@ -104,10 +104,7 @@ struct Peers {
     local.On("GET", test::kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("POST", test::kAccountPath, Reply::Envelope(200));
     auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
-    model.On("GET", test::kModelListPath,
-             Reply::Envelope(200, R"({"models":[{"model_name":"yolov6l","performance_reference_info":[)"
-                                  R"({"backend_name":"QNN2.23","precision_name":"FP16","soc_name":"Qualcomm QCS8550",)"
-                                  R"("performance_reference_id":42}]}]})"));
+    model.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("yolov6l")));
     model.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
     Reply file;
     file.body = kFileBody;

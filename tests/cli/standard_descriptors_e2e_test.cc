@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "support/download_answers.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/run.h"
-#include "support/stored_account.h"
 
 namespace velk {
 namespace {

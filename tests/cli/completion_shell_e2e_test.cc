@@ -92,64 +92,11 @@ TEST(CompletionShellE2eTest, BashNoDescriptionsFormCompletesTheSame) {
   EXPECT_EQ(r.status, 0);
 }
 
-// Tab pressed in an interactive bash, inside tmux: only a real completion
-// shows whether bash falls back to file names. Each line is completed, then
-// written to a file by an echo put before it.
-std::string BashTabCompletes(const std::vector<std::string>& lines, bool with_package) {
-  test::TempDir dir;
-  const std::string work = dir.path() + "/work";
-  std::filesystem::create_directories(work);
-  std::ofstream(work + "/afile.txt") << "x";
-  const std::string bin_dir = test::PathDirFor(VELK_BINARY, dir.path() + "/bin");
-  const std::string socket = dir.path() + "/tmux.sock";
-  const std::string out = dir.path() + "/out";
-  test::RunOptions env{
-      .env = {{"TERM", "xterm-256color"}, {"INPUTRC", "/dev/null"}, {"PATH", bin_dir + ":" + std::getenv("PATH")}}};
-  auto tmux = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), {"-S", socket});
-    return test::RunProgram("/usr/bin/tmux", args, env);
-  };
-  auto wait_for = [&](const std::string& last) {
-    for (int i = 0; i < 600 && !test::ReadFile(out).ends_with(last); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  };
-  EXPECT_EQ(
-      tmux({"new-session", "-d", "-s", "sh", "-x", "150", "-y", "20", "-c", work, "bash --norc --noprofile"}).status,
-      0);
-  std::string setup = "source <(velk completion bash); echo ready >'" + out + "'";
-  if (with_package) setup = "source /usr/share/bash-completion/bash_completion; " + setup;
-  tmux({"send-keys", "-t", "sh", "-l", setup});
-  tmux({"send-keys", "-t", "sh", "Enter"});
-  wait_for("ready\n");
-  for (const std::string& line : lines) {
-    tmux({"send-keys", "-t", "sh", "-l", line});
-    tmux({"send-keys", "-t", "sh", "Tab"});
-    tmux({"send-keys", "-t", "sh", "C-a"});
-    tmux({"send-keys", "-t", "sh", "-l", "echo >>'" + out + "' "});
-    tmux({"send-keys", "-t", "sh", "Enter"});
-  }
-  tmux({"send-keys", "-t", "sh", "-l", "echo done >>'" + out + "'"});
-  tmux({"send-keys", "-t", "sh", "Enter"});
-  wait_for("done\n");
-  tmux({"kill-server"});
-  return test::ReadFile(out);
-}
-
-TEST(CompletionShellE2eTest, BashOffersNoFileNamesWhereTheWordsMakeNoSense) {
-  for (bool with_package : {false, true}) {
-    // A flag value has no candidates of its own, so file names are right
-    // there; an unknown command gets the error directive and nothing.
-    EXPECT_EQ(BashTabCompletes({"velk get -m a", "velk nosuch a"}, with_package),
-              "ready\nvelk get -m afile.txt\nvelk nosuch a\ndone\n")
-        << (with_package ? "with" : "without") << " the completion package";
-  }
-}
-
-// Tab pressed in an interactive fish, inside tmux, in a directory that holds
-// `something/` and `afile.txt`; each completed line is written to a file by
-// an echo put before it.
-std::string FishTabCompletes(const std::vector<std::string>& lines) {
+// Tab pressed in an interactive `shell`, inside tmux, in a directory that
+// holds `something/` and `afile.txt`: only a real completion shows whether
+// the shell falls back to file names. `load` brings in velk's completion;
+// then each line is completed and written to a file by an echo put before it.
+std::string TabCompletes(const std::string& shell, const std::string& load, const std::vector<std::string>& lines) {
   test::TempDir dir;
   const std::string work = dir.path() + "/work";
   std::filesystem::create_directories(work + "/something");
@@ -158,6 +105,7 @@ std::string FishTabCompletes(const std::vector<std::string>& lines) {
   const std::string socket = dir.path() + "/tmux.sock";
   const std::string out = dir.path() + "/out";
   test::RunOptions env{.env = {{"TERM", "xterm-256color"},
+                               {"INPUTRC", "/dev/null"},
                                {"XDG_CONFIG_HOME", dir.path() + "/config"},
                                {"XDG_DATA_HOME", dir.path() + "/data"},
                                {"PATH", bin_dir + ":" + std::getenv("PATH")}}};
@@ -170,8 +118,8 @@ std::string FishTabCompletes(const std::vector<std::string>& lines) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   };
-  EXPECT_EQ(tmux({"new-session", "-d", "-s", "sh", "-x", "150", "-y", "20", "-c", work, "fish --no-config"}).status, 0);
-  tmux({"send-keys", "-t", "sh", "-l", "velk completion fish | source; echo ready >'" + out + "'"});
+  EXPECT_EQ(tmux({"new-session", "-d", "-s", "sh", "-x", "150", "-y", "20", "-c", work, shell}).status, 0);
+  tmux({"send-keys", "-t", "sh", "-l", load + "; echo ready >'" + out + "'"});
   tmux({"send-keys", "-t", "sh", "Enter"});
   wait_for("ready\n");
   for (const std::string& line : lines) {
@@ -186,6 +134,26 @@ std::string FishTabCompletes(const std::vector<std::string>& lines) {
   wait_for("done\n");
   tmux({"kill-server"});
   return test::ReadFile(out);
+}
+
+std::string BashTabCompletes(const std::vector<std::string>& lines, bool with_package) {
+  std::string load = "source <(velk completion bash)";
+  if (with_package) load = "source /usr/share/bash-completion/bash_completion; " + load;
+  return TabCompletes("bash --norc --noprofile", load, lines);
+}
+
+TEST(CompletionShellE2eTest, BashOffersNoFileNamesWhereTheWordsMakeNoSense) {
+  for (bool with_package : {false, true}) {
+    // A flag value has no candidates of its own, so file names are right
+    // there; an unknown command gets the error directive and nothing.
+    EXPECT_EQ(BashTabCompletes({"velk get -m a", "velk nosuch a"}, with_package),
+              "ready\nvelk get -m afile.txt\nvelk nosuch a\ndone\n")
+        << (with_package ? "with" : "without") << " the completion package";
+  }
+}
+
+std::string FishTabCompletes(const std::vector<std::string>& lines) {
+  return TabCompletes("fish --no-config", "velk completion fish | source", lines);
 }
 
 TEST(CompletionShellE2eTest, FishCompletesAFlagValueAfterTheEqualsSignAsAPath) {

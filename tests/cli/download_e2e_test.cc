@@ -18,14 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/download_answers.h"
 #include "support/emulator.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/pty.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
-#include "util/account_key.h"
-#include "util/crypto.h"
 
 namespace velk {
 namespace {
@@ -41,7 +40,6 @@ using test::kEndpointPath;
 using test::kLoginPath;
 using test::kModelListPath;
 using test::kRenamePath;
-constexpr const char* kFilePath = "/files/yolo_trellane_v6l.bin";
 const std::string kFileBody(70000, 'm');
 
 std::string Build(const char* precision, const char* chip, const char* backend, int id, const char* device = "Board") {
@@ -55,12 +53,6 @@ std::string Catalogue(const std::vector<std::string>& builds, const char* name =
   return std::string(R"({"models":[{"model_name":")") + name + R"(","performance_reference_info":[)" + list + "]}]}";
 }
 
-std::string StoredAccount() {
-  std::string key = *AccountKey();
-  return "{\"account\":\"" + *AesEncryptCBC("user123", key) + "\",\"password\":\"" + *AesEncryptCBC("word579", key) +
-         "\",\"server_address\":\"\"}";
-}
-
 // The local management service, the authentication and the model endpoint
 // of the test build, answering a successful download unless told otherwise.
 struct Peers {
@@ -69,17 +61,17 @@ struct Peers {
   Peer model{test::kModelPort};
 
   Peers() {
-    local.On("GET", kAccountPath, Reply::Envelope(200, StoredAccount()));
+    local.On("GET", kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("DELETE", kAccountPath, Reply::Envelope(200));
     local.On("POST", kRenamePath, Reply::Envelope(200));
     auth.On("POST", kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
     model.On("GET", kModelListPath,
              Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
-    model.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
+    model.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
     Reply file;
     file.body = kFileBody;
     file.content_type = "application/octet-stream";
-    model.On("GET", kFilePath, file);
+    model.On("GET", test::kModelFilePath, file);
   }
 };
 
@@ -112,14 +104,6 @@ Reply SlowFile(std::string body) {
   r.content_type = "application/octet-stream";
   r.byte_delay = std::chrono::milliseconds(1);
   return r;
-}
-
-std::vector<std::string> Listing(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The largest file in `dir`, in bytes (0 when there is none).
@@ -205,7 +189,7 @@ TEST(GetCommand, DownloadsTheChosenBuildWithTheRequestsInOrder) {
   EXPECT_EQ(url_requests[0].body, R"({"id":42,"download_type":"code"})");
   EXPECT_EQ(url_requests[0].Header("Authorization"), "Bearer tok-1");
   EXPECT_FALSE(url_requests[0].HasHeader("Content-Type"));
-  auto file = peers.model.Requests("GET", kFilePath);
+  auto file = peers.model.Requests("GET", test::kModelFilePath);
   ASSERT_EQ(file.size(), 1u);
   EXPECT_FALSE(file[0].HasHeader("Authorization"));
   EXPECT_TRUE(peers.local.Requests("POST", kRenamePath).empty());
@@ -270,7 +254,7 @@ TEST(GetCommand, TheReportedModelEndpointServesAllButTheFile) {
       "GET", kEndpointPath,
       Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://127.0.0.1:50523"})"));
   other.On("GET", kModelListPath, Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
-  other.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
+  other.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
   test::TempDir dir;
   RunResult r = Get(kChoice, dir.path());
   EXPECT_EQ(r.status, 0) << r.out;
@@ -278,7 +262,7 @@ TEST(GetCommand, TheReportedModelEndpointServesAllButTheFile) {
   EXPECT_EQ(other.Requests("GET", kModelListPath).size(), 1u);
   EXPECT_EQ(other.Requests("POST", kDownloadUrlPath).size(), 1u);
   EXPECT_TRUE(peers.model.Requests("GET", kModelListPath).empty());
-  EXPECT_EQ(peers.model.Requests("GET", kFilePath).size(), 1u);
+  EXPECT_EQ(peers.model.Requests("GET", test::kModelFilePath).size(), 1u);
   auto login = peers.auth.Requests("POST", kLoginPath);
   ASSERT_EQ(login.size(), 1u);
   EXPECT_NE(login[0].body.find(R"("server_address":"http://127.0.0.1:50523")"), std::string::npos) << login[0].body;
@@ -289,7 +273,7 @@ TEST(GetCommand, DownloadUrlRepliesAreJudgedByTheirEnvelope) {
     Reply reply;
     std::string out;  // empty: the download goes ahead
   };
-  Reply code200_status500 = Reply::Envelope(200, std::string("\"") + kFilePath + "\"");
+  Reply code200_status500 = Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\"");
   code200_status500.status = 500;
   Reply html = Reply::Json("<html><body>Bad Gateway</body></html>", 502);
   html.content_type = "text/html";
@@ -326,7 +310,7 @@ TEST(GetCommand, DownloadUrlRepliesAreJudgedByTheirEnvelope) {
 
 TEST(GetCommand, AFailedDownloadExitsOneWithTheTaskMessageOnly) {
   Peers peers;
-  peers.model.On("GET", kFilePath, Reply::Json("gone", 404));
+  peers.model.On("GET", test::kModelFilePath, Reply::Json("gone", 404));
   test::TempDir dir;
   RunResult r = Get(kChoice, dir.path());
   EXPECT_EQ(r.out, "Downloading model from http://127.0.0.1:50522 to directory: out\n\nTrellane server is not found\n");
@@ -354,7 +338,7 @@ TEST(GetCommand, ATokenCannotAddHeaderLines) {
                             R"(tok\u0000X-Injected: yes)", R"(\r\nX-Injected: yes\r\n)"}) {
     Peer local{test::kLocalPort};
     Peer auth{test::kAuthPort};
-    local.On("GET", kAccountPath, Reply::Envelope(200, StoredAccount()));
+    local.On("GET", kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("DELETE", kAccountPath, Reply::Envelope(200));
     auth.On("POST", kLoginPath, Reply::Envelope(200, std::string(R"({"access_token":")") + token + "\"}"));
     // Every request to the model endpoint gets the catalogue; only the raw
@@ -397,7 +381,7 @@ TEST(GetCommand, TwoRunsOfOneBuildAtOnceEachPutTheirOwnWholeFile) {
   const std::string body = RandomBytes(1200);
   for (bool cached : {false, true}) {
     Peers peers;
-    peers.model.On("GET", kFilePath, SlowFile(body));
+    peers.model.On("GET", test::kModelFilePath, SlowFile(body));
     test::TempDir cwd, home, models;
     MovingRename service;
     service.Serve(peers.local, models.path());
@@ -434,10 +418,10 @@ TEST(GetCommand, TwoRunsOfOneBuildAtOnceEachPutTheirOwnWholeFile) {
         EXPECT_EQ(req.body, "{\"src\":\"" + work_dir + "/v6l.bin\",\"dst\":\"/var/opt/trellane_models/v6l.bin\"}");
       }
       for (const auto& m : moved) EXPECT_TRUE(m == body) << "a copy handed to the service was not whole";
-      EXPECT_EQ(Listing(work_dir), std::vector<std::string>{});
-      EXPECT_EQ(Listing(models.path()), std::vector<std::string>{"v6l.bin"});
+      EXPECT_EQ(test::Listing(work_dir), std::vector<std::string>{});
+      EXPECT_EQ(test::Listing(models.path()), std::vector<std::string>{"v6l.bin"});
     } else {
-      EXPECT_EQ(Listing(work_dir), std::vector<std::string>{"v6l.bin"});
+      EXPECT_EQ(test::Listing(work_dir), std::vector<std::string>{"v6l.bin"});
     }
   }
 }
@@ -554,7 +538,7 @@ TEST(GetCommand, WithoutAnAbsoluteHomeThePasswordDatabaseGivesIt) {
                                      "/.cache/trellane/v6l.bin\",\"dst\":\"/var/opt/trellane_models/v6l.bin\"}")
           << c.name;
       EXPECT_EQ(service.Moved(), std::vector<std::string>{kFileBody}) << c.name;
-      EXPECT_EQ(Listing(home.path() + "/.cache/trellane"), std::vector<std::string>{}) << c.name;
+      EXPECT_EQ(test::Listing(home.path() + "/.cache/trellane"), std::vector<std::string>{}) << c.name;
     } else {
       EXPECT_EQ(r->status, 1) << c.name << "\n" << r->out;
       EXPECT_EQ(r->out,
@@ -562,10 +546,11 @@ TEST(GetCommand, WithoutAnAbsoluteHomeThePasswordDatabaseGivesIt) {
                 "Cannot find the home directory for the download cache: set HOME, or choose a directory with -d\n")
           << c.name;
       EXPECT_TRUE(renames.empty()) << c.name;
-      EXPECT_TRUE(peers.model.Requests("GET", kFilePath).empty()) << c.name;
+      EXPECT_TRUE(peers.model.Requests("GET", test::kModelFilePath).empty()) << c.name;
     }
     EXPECT_EQ(r->err, "") << c.name;
-    EXPECT_EQ(Listing(cwd.path()), std::vector<std::string>{c.users_file.substr(0, c.users_file.find('/'))}) << c.name;
+    EXPECT_EQ(test::Listing(cwd.path()), std::vector<std::string>{c.users_file.substr(0, c.users_file.find('/'))})
+        << c.name;
   }
 }
 
@@ -617,8 +602,8 @@ TEST(GetCommand, ATaskThatCannotStartFailsCleanly) {
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
     const std::string work_dir = c.cached ? home.path() + "/.cache/trellane" : cwd.path() + "/out";
-    EXPECT_EQ(Listing(work_dir), std::vector<std::string>{}) << c.name;
-    EXPECT_TRUE(peers.model.Requests("GET", kFilePath).empty()) << c.name;
+    EXPECT_EQ(test::Listing(work_dir), std::vector<std::string>{}) << c.name;
+    EXPECT_TRUE(peers.model.Requests("GET", test::kModelFilePath).empty()) << c.name;
     EXPECT_TRUE(peers.local.Requests("POST", kRenamePath).empty()) << c.name;
   }
 }
@@ -659,7 +644,7 @@ TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
            {"SIGRTMAX-2, cached", SIGRTMAX - 2, nullptr, true},
        }) {
     Peers peers;
-    peers.model.On("GET", kFilePath, SlowFile(RandomBytes(60000)));
+    peers.model.On("GET", test::kModelFilePath, SlowFile(RandomBytes(60000)));
     test::TempDir home, tmp;
     const std::string work_dir = c.cached ? home.path() + "/.cache/trellane" : tmp.path() + "/out";
     std::filesystem::create_directories(work_dir);
@@ -691,7 +676,7 @@ TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
 
     EXPECT_EQ(status, -1) << c.name << "\n" << shown;
     EXPECT_EQ(ended_by, c.sig) << c.name << "\n" << shown;
-    EXPECT_EQ(Listing(work_dir), std::vector<std::string>{"v6l.bin"}) << c.name;
+    EXPECT_EQ(test::Listing(work_dir), std::vector<std::string>{"v6l.bin"}) << c.name;
     EXPECT_EQ(test::ReadFile(work_dir + "/v6l.bin"), "good copy") << c.name;
     EXPECT_TRUE(peers.local.Requests("POST", kRenamePath).empty()) << c.name;
     EXPECT_FALSE(shown.find("Download complete!") != std::string::npos) << c.name;
@@ -705,7 +690,7 @@ TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
 TEST(GetCommand, AReaderThatLeavesEarlyCostsNoFile) {
   const std::string body = RandomBytes(1500);
   Peers peers;
-  peers.model.On("GET", kFilePath, SlowFile(body));
+  peers.model.On("GET", test::kModelFilePath, SlowFile(body));
   test::TempDir cwd;
   std::vector<std::string> args{"-c", "\"$@\" | head -3; echo \"velk=${PIPESTATUS[0]}\" >&2", "sh"};
   for (auto& word : test::CommandFor(VELK_BINARY)) args.push_back(word);
@@ -719,7 +704,7 @@ TEST(GetCommand, AReaderThatLeavesEarlyCostsNoFile) {
       r.out.starts_with("Downloading model from http://127.0.0.1:50522 to directory: out\n\nDownloading [v6l.bin] ..."))
       << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
-  EXPECT_EQ(Listing(cwd.path() + "/out"), std::vector<std::string>{"v6l.bin"});
+  EXPECT_EQ(test::Listing(cwd.path() + "/out"), std::vector<std::string>{"v6l.bin"});
   EXPECT_TRUE(test::ReadFile(cwd.path() + "/out/v6l.bin") == body);
 }
 

@@ -12,13 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/download_answers.h"
 #include "support/gzip.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
-#include "util/account_key.h"
-#include "util/crypto.h"
 
 namespace velk {
 namespace {
@@ -27,7 +26,6 @@ using test::Peer;
 using test::Reply;
 using test::RunResult;
 
-constexpr const char* kFilePath = "/files/yolo_trellane_v6l.bin";
 constexpr int kCataloguePort = 50523;
 const std::vector<std::string> kChoice = {"get",     "-m", "yolov6l", "-p", "fp16", "-c",
                                           "qcs8550", "-b", "qnn2.23", "-d", "out"};
@@ -39,12 +37,6 @@ std::string RandomBytes(std::size_t n) {
   std::string out(n, '\0');
   for (char& c : out) c = static_cast<char>(gen());
   return out;
-}
-
-std::string StoredAccount() {
-  std::string key = *AccountKey();
-  return "{\"account\":\"" + *AesEncryptCBC("user123", key) + "\",\"password\":\"" + *AesEncryptCBC("word579", key) +
-         "\",\"server_address\":\"\"}";
 }
 
 // Everything up to the file: the local service reports a model endpoint of
@@ -59,24 +51,13 @@ struct Peers {
     local.On("GET", test::kEndpointPath,
              Reply::Envelope(
                  200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":")" + catalogue.url() + "\"}"));
-    local.On("GET", test::kAccountPath, Reply::Envelope(200, StoredAccount()));
+    local.On("GET", test::kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("POST", test::kRenamePath, Reply::Envelope(200));
     auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
-    catalogue.On("GET", test::kModelListPath,
-                 Reply::Envelope(200, R"({"models":[{"model_name":"yolov6l","performance_reference_info":[)"
-                                      R"({"backend_name":"QNN2.23","precision_name":"FP16",)"
-                                      R"("soc_name":"Qualcomm QCS8550","performance_reference_id":42}]}]})"));
-    catalogue.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
+    catalogue.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("yolov6l")));
+    catalogue.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
   }
 };
-
-std::vector<std::string> Listing(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Runs `velk get` into a directory that holds an earlier copy of the file.
 struct GetRun {
@@ -91,7 +72,7 @@ struct GetRun {
     result = test::RunVelk(kChoice, options);
   }
   std::string File() const { return test::ReadFile(cwd.path() + "/out/v6l.bin"); }
-  std::vector<std::string> Files() const { return Listing(cwd.path() + "/out"); }
+  std::vector<std::string> Files() const { return test::Listing(cwd.path() + "/out"); }
 };
 
 void ExpectComplete(const GetRun& run, const std::string& body, const std::string& name) {
@@ -130,21 +111,17 @@ std::string Head(const std::string& fields) {
 
 const std::string kDownloadFailed = "Download failed. error:  ";
 
-TEST(GetCommandFileReply, OnlyAnEmptyLineEndsTheHeadAndTrailersNeverTouchTheFile) {
-  const std::string body = RandomBytes(50000);
-  const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
-  struct Case {
-    std::string name;
-    std::string response;
-    bool complete;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"a trailer line of blanks", Chunked(body, "   \r\n"), true},
-           {"a trailer line of blanks, a length stated too", Chunked(body, " \t \r\n", length), true},
-           {"trailer fields around a line of blanks", Chunked(body, "X-Sum: 1\r\n  \r\nX-End: 2\r\n", length), true},
-           {"a line of blanks inside the head", Head(length + "   \r\nX-After: 1\r\n") + body, true},
-           {"a new head after the body began", Chunked(body, "HTTP/1.1 200 OK\r\n \r\n"), false},
-       }) {
+// A reply the file peer sends whole, and whether `velk get` must take it.
+struct ReplyCase {
+  std::string name;
+  std::string response;
+  bool complete;
+};
+
+// Each reply in turn from the file peer: a whole `body` in place, or the
+// failure and the earlier copy kept.
+void ExpectEach(const std::string& body, const std::vector<ReplyCase>& cases) {
+  for (const ReplyCase& c : cases) {
     Peers peers;
     test::RawPeer file(test::kModelPort, c.response);
     GetRun run;
@@ -154,6 +131,19 @@ TEST(GetCommandFileReply, OnlyAnEmptyLineEndsTheHeadAndTrailersNeverTouchTheFile
       ExpectFailed(run, kDownloadFailed, c.name);
     }
   }
+}
+
+TEST(GetCommandFileReply, OnlyAnEmptyLineEndsTheHeadAndTrailersNeverTouchTheFile) {
+  const std::string body = RandomBytes(50000);
+  const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  const std::vector<ReplyCase> cases = {
+      {"a trailer line of blanks", Chunked(body, "   \r\n"), true},
+      {"a trailer line of blanks, a length stated too", Chunked(body, " \t \r\n", length), true},
+      {"trailer fields around a line of blanks", Chunked(body, "X-Sum: 1\r\n  \r\nX-End: 2\r\n", length), true},
+      {"a line of blanks inside the head", Head(length + "   \r\nX-After: 1\r\n") + body, true},
+      {"a new head after the body began", Chunked(body, "HTTP/1.1 200 OK\r\n \r\n"), false},
+  };
+  ExpectEach(body, cases);
 }
 
 TEST(GetCommandFileReply, ALengthPast64BitsIsAFailedReply) {
@@ -175,32 +165,19 @@ TEST(GetCommandFileReply, ACompressedStreamThatStopsShortFails) {
   bad_crc[gz.size() - 8] ^= 0x55;
   auto stated = [](const std::string& data) { return "Content-Length: " + std::to_string(data.size()) + "\r\n"; };
   const std::string gzip = "Content-Encoding: gzip\r\n";
-  struct Case {
-    std::string name;
-    std::string response;
-    bool complete;
+  const std::vector<ReplyCase> cases = {
+      {"whole, its length stated", Head(gzip + stated(gz)) + gz, true},
+      {"whole, chunked", Chunked(gz, "", gzip), true},
+      {"whole, up to the close", Head(gzip) + gz, true},
+      {"no trailer, its length stated", Head(gzip + stated(no_trailer)) + no_trailer, false},
+      {"no trailer, chunked with a last chunk", Chunked(no_trailer, "", gzip), false},
+      {"no trailer, up to the close", Head(gzip) + no_trailer, false},
+      {"half, its length stated", Head(gzip + stated(half)) + half, false},
+      {"half, up to the close", Head("Content-Encoding: GZIP\r\n") + half, false},
+      {"a bad check value", Head(gzip + stated(bad_crc)) + bad_crc, false},
+      {"bytes after its end", Chunked(gz + "extra", "", gzip), false},
   };
-  for (const Case& c : std::vector<Case>{
-           {"whole, its length stated", Head(gzip + stated(gz)) + gz, true},
-           {"whole, chunked", Chunked(gz, "", gzip), true},
-           {"whole, up to the close", Head(gzip) + gz, true},
-           {"no trailer, its length stated", Head(gzip + stated(no_trailer)) + no_trailer, false},
-           {"no trailer, chunked with a last chunk", Chunked(no_trailer, "", gzip), false},
-           {"no trailer, up to the close", Head(gzip) + no_trailer, false},
-           {"half, its length stated", Head(gzip + stated(half)) + half, false},
-           {"half, up to the close", Head("Content-Encoding: GZIP\r\n") + half, false},
-           {"a bad check value", Head(gzip + stated(bad_crc)) + bad_crc, false},
-           {"bytes after its end", Chunked(gz + "extra", "", gzip), false},
-       }) {
-    Peers peers;
-    test::RawPeer file(test::kModelPort, c.response);
-    GetRun run;
-    if (c.complete) {
-      ExpectComplete(run, body, c.name);
-    } else {
-      ExpectFailed(run, kDownloadFailed, c.name);
-    }
-  }
+  ExpectEach(body, cases);
 }
 
 // A file reply that sends its head and part of the body, then nothing.

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "support/connect_proxy.h"
+#include "support/download_answers.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/run.h"
 #include "support/test_ca.h"
-#include "util/account_key.h"
-#include "util/crypto.h"
 
 namespace velk {
 namespace {
@@ -24,14 +23,7 @@ using test::RunResult;
 constexpr int kProxyPort = 50532;
 const std::string kAuth = "https://auth.example.test:" + std::to_string(test::kAuthPort);
 const std::string kModels = "https://models.example.test:" + std::to_string(test::kAuthPort);
-constexpr const char* kFilePath = "/files/yolo_trellane_v6l.bin";
 const std::string kFileBody(300000, 'p');
-
-std::string StoredAccount() {
-  std::string key = *AccountKey();
-  return "{\"account\":\"" + *AesEncryptCBC("user123", key) + "\",\"password\":\"" + *AesEncryptCBC("word579", key) +
-         "\",\"server_address\":\"\"}";
-}
 
 Reply FileReply() {
   Reply file;
@@ -53,16 +45,13 @@ struct Peers {
   Peers() {
     local.On("GET", test::kEndpointPath,
              Reply::Envelope(200, R"({"auth_endpoint":")" + kAuth + R"(","model_endpoint":")" + kModels + "\"}"));
-    local.On("GET", test::kAccountPath, Reply::Envelope(200, StoredAccount()));
+    local.On("GET", test::kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("POST", test::kAccountPath, Reply::Json(""));
     remote.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
-    remote.On("GET", test::kModelListPath,
-              Reply::Envelope(200, R"({"models":[{"model_name":"YOLOv6l","performance_reference_info":[{)"
-                                   R"("backend_name":"QNN2.23","precision_name":"FP16","soc_name":"Qualcomm QCS8550",)"
-                                   R"("performance_reference_id":42}]}]})"));
-    remote.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
-    remote.On("GET", kFilePath, FileReply());
-    files.On("GET", kFilePath, FileReply());
+    remote.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("YOLOv6l")));
+    remote.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
+    remote.On("GET", test::kModelFilePath, FileReply());
+    files.On("GET", test::kModelFilePath, FileReply());
   }
 
   test::RunOptions Options(const std::string& cwd = "") const {
@@ -106,7 +95,7 @@ TEST(HttpsProxyE2e, LoginListAndGetGoThroughTheTunnel) {
 TEST(HttpsProxyE2e, AFileThroughTheTunnelIsWrittenOnce) {
   Peers peers;
   test::TempDir dir;
-  RunResult r = test::RunProgram(VELK_DOWNLOAD_DRIVER, {kModels + kFilePath, dir.path()}, peers.Options());
+  RunResult r = test::RunProgram(VELK_DOWNLOAD_DRIVER, {kModels + test::kModelFilePath, dir.path()}, peers.Options());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
   EXPECT_TRUE(test::ReadFile(dir.path() + "/v6l.bin") == kFileBody);

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/download_answers.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/run.h"
-#include "util/account_key.h"
-#include "util/crypto.h"
 
 namespace velk {
 namespace {
@@ -21,16 +20,9 @@ using test::Peer;
 using test::Reply;
 using test::RunResult;
 
-constexpr const char* kFilePath = "/files/yolo_trellane_v6l.bin";
 const std::vector<std::string> kChoice = {"get",     "-m", "YOLOv6l", "-p", "fp16", "-c",
                                           "qcs8550", "-b", "qnn2.23", "-d", "out"};
 const std::vector<std::string> kLoopbackSpellings = {"localhost", "127.1", "[::ffff:127.0.0.1]", "0.0.0.0"};
-
-std::string StoredAccount() {
-  std::string key = *AccountKey();
-  return "{\"account\":\"" + *AesEncryptCBC("user123", key) + "\",\"password\":\"" + *AesEncryptCBC("word579", key) +
-         "\",\"server_address\":\"\"}";
-}
 
 Reply RedirectTo(int status, const std::string& host) {
   Reply r;
@@ -46,14 +38,11 @@ struct Peers {
   test::TempDir dir;
 
   Peers() {
-    local.On("GET", test::kAccountPath, Reply::Envelope(200, StoredAccount()));
+    local.On("GET", test::kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("POST", test::kAccountPath, Reply::Envelope(200));
     auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
-    model.On("GET", test::kModelListPath,
-             Reply::Envelope(200, R"({"models":[{"model_name":"YOLOv6l","performance_reference_info":[{)"
-                                  R"("backend_name":"QNN2.23","precision_name":"FP16","soc_name":"Qualcomm QCS8550",)"
-                                  R"("performance_reference_id":42}]}]})"));
-    model.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
+    model.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("YOLOv6l")));
+    model.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
     std::filesystem::create_directory(dir.path() + "/out");
     std::ofstream(dir.path() + "/out/v6l.bin") << "earlier copy";
   }
@@ -77,7 +66,7 @@ TEST(LocalServiceGuardE2e, ADownloadUrlRedirectNeverPostsToTheLocalService) {
 TEST(LocalServiceGuardE2e, AFileRedirectNeverReadsTheLocalService) {
   for (const auto& host : kLoopbackSpellings) {
     Peers peers;
-    peers.model.On("GET", kFilePath, RedirectTo(302, host));
+    peers.model.On("GET", test::kModelFilePath, RedirectTo(302, host));
     RunResult r = peers.Get();
     EXPECT_TRUE(r.out.ends_with("\nPlease check your network connection or configured domain name\n")) << r.out;
     EXPECT_EQ(r.out.find("Download complete!"), std::string::npos) << host;
@@ -92,12 +81,12 @@ TEST(LocalServiceGuardE2e, ARedirectToAnotherLoopbackPortIsFollowed) {
   Peers peers;
   Reply away;
   away.status = 302;
-  away.headers = {{"Location", "http://localhost:" + std::to_string(test::kAuthPort) + kFilePath}};
-  peers.model.On("GET", kFilePath, away);
+  away.headers = {{"Location", "http://localhost:" + std::to_string(test::kAuthPort) + test::kModelFilePath}};
+  peers.model.On("GET", test::kModelFilePath, away);
   Reply file;
   file.body = "the file";
   file.content_type = "application/octet-stream";
-  peers.auth.On("GET", kFilePath, file);
+  peers.auth.On("GET", test::kModelFilePath, file);
   RunResult r = peers.Get();
   EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
   EXPECT_EQ(test::ReadFile(peers.dir.path() + "/out/v6l.bin"), "the file");

@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "support/download_answers.h"
 #include "support/emulator.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/run.h"
-#include "util/account_key.h"
-#include "util/crypto.h"
 
 extern char** environ;
 
@@ -91,13 +90,6 @@ Outcome RunIntoClosedPipe(const std::vector<std::string>& args, const std::strin
   return got;
 }
 
-std::string StoredAccount() {
-  std::string key = *AccountKey();
-  return "{\"account\":\"" + *AesEncryptCBC("user123", key) + "\",\"password\":\"" + *AesEncryptCBC("word579", key) +
-         "\",\"server_address\":\"\"}";
-}
-
-constexpr const char* kFilePath = "/files/yolo_trellane_v6l.bin";
 const std::string kFileBody(70000, 'm');
 
 // Peers that answer every command with something to print.
@@ -109,18 +101,15 @@ struct Peers {
   Peers() {
     local.On("POST", test::kNodeListPath,
              Reply::Envelope(200, R"([{"endpoint":"kobu.example:9","connect":true,"enable":false}])"));
-    local.On("GET", test::kAccountPath, Reply::Envelope(200, StoredAccount()));
+    local.On("GET", test::kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("POST", test::kAccountPath, Reply::Envelope(200));
     auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
-    model.On("GET", test::kModelListPath,
-             Reply::Envelope(200, R"({"models":[{"model_name":"yolov6l","performance_reference_info":[)"
-                                  R"({"backend_name":"QNN2.23","precision_name":"FP16","soc_name":"Qualcomm QCS8550",)"
-                                  R"("performance_reference_id":42}]}]})"));
-    model.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + kFilePath + "\""));
+    model.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("yolov6l")));
+    model.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
     Reply file;
     file.body = kFileBody;
     file.content_type = "application/octet-stream";
-    model.On("GET", kFilePath, file);
+    model.On("GET", test::kModelFilePath, file);
   }
 };
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "support/download_answers.h"
+#include "support/paths.h"
 #include "support/peer.h"
 #include "support/run.h"
-#include "util/account_key.h"
-#include "util/crypto.h"
 
 namespace velk {
 namespace {
@@ -64,14 +64,7 @@ class Watch {
   std::vector<Names> seen_;
 };
 
-constexpr const char* kFilePath = "/files/yolo_trellane_v6l.bin";
 const std::string kFileBody(70000, 'm');
-
-std::string StoredAccount() {
-  std::string key = *AccountKey();
-  return "{\"account\":\"" + *AesEncryptCBC("user123", key) + "\",\"password\":\"" + *AesEncryptCBC("word579", key) +
-         "\",\"server_address\":\"\"}";
-}
 
 // Both peers, ready for a list, a log-in and a download; every request they
 // get is watched. A catalogue query for "broken" fails.
@@ -83,7 +76,7 @@ struct Peers {
 
   Peers() {
     local.On("GET", "/api/v1/trellane/endpoint", watch.Answer(Reply::Json("", 404)));
-    local.On("GET", "/api/v1/trellane/account", watch.Answer(Reply::Envelope(200, StoredAccount())));
+    local.On("GET", "/api/v1/trellane/account", watch.Answer(Reply::Envelope(200, test::StoredAccount())));
     local.On("POST", "/api/v1/trellane/account", watch.Answer(Reply::Json("")));
     auth.On("POST", "/api/v1/user/login", watch.Answer(Reply::Envelope(200, R"({"access_token":"t"})")));
     const std::string catalogue =
@@ -96,11 +89,11 @@ struct Peers {
       return seen.query.ends_with("model_name=broken") ? broken(seen) : list(seen);
     });
     model.On("POST", "/api/v1/performance-reference/download",
-             watch.Answer(Reply::Envelope(200, std::string("\"") + kFilePath + "\"")));
+             watch.Answer(Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\"")));
     Reply file;
     file.body = kFileBody;
     file.content_type = "application/octet-stream";
-    model.On("GET", kFilePath, watch.Answer(file));
+    model.On("GET", test::kModelFilePath, watch.Answer(file));
   }
 
   std::size_t RequestCount() const {

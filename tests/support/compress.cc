@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/gzip.h"
+
 namespace velk::test {
 
 std::string Deflate(std::string_view data) {
@@ -20,21 +22,7 @@ std::string Deflate(std::string_view data) {
   return out;
 }
 
-std::string RawDeflate(std::string_view data) {
-  z_stream zs{};
-  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::runtime_error("deflateInit2");
-  }
-  std::string out(deflateBound(&zs, data.size()) + 32, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
+std::string RawDeflate(std::string_view data) { return DeflateWithWindowBits(data, -15); }
 
 std::string Brotli(std::string_view data) {
   std::size_t size = BrotliEncoderMaxCompressedSize(data.size());

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <stdexcept>
+#include <string>
+
+#include "support/listener.h"
 
 namespace velk::test {
 namespace {
@@ -36,25 +38,7 @@ void WriteAll(int fd, const std::string& data) {
 
 }  // namespace
 
-ConnectProxy::ConnectProxy(int port) : port_(port) {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  // Lets the next peer on this port bind past the connections this one closed.
-  setsockopt(listener_, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool bound = false;
-  for (int attempt = 0; attempt < 200 && !bound; ++attempt) {
-    bound = bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (!bound) usleep(10000);
-  }
-  if (!bound || listen(listener_, 16) != 0) {
-    close(listener_);
-    throw std::runtime_error("cannot listen on port " + std::to_string(port));
-  }
+ConnectProxy::ConnectProxy(int port) : port_(port), listener_(ListenOnLoopback(port)) {
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -74,9 +58,7 @@ std::string ConnectProxy::url() const { return "http://127.0.0.1:" + std::to_str
 
 void ConnectProxy::Serve() {
   while (!stopping_) {
-    pollfd p{listener_, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int client = AcceptPending(listener_);
     if (client < 0) continue;
     tunnels_.emplace_back([this, client] { Tunnel(client); });
   }

@@ -6,10 +6,9 @@
 
 namespace velk::test {
 
-std::string Gzip(std::string_view data) {
+std::string DeflateWithWindowBits(std::string_view data, int window_bits) {
   z_stream zs{};
-  // 15 + 16: a gzip wrapper rather than a bare zlib stream.
-  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw std::runtime_error("deflateInit2");
   }
   std::string out(deflateBound(&zs, data.size()) + 32, '\0');
@@ -22,5 +21,8 @@ std::string Gzip(std::string_view data) {
   deflateEnd(&zs);
   return out;
 }
+
+// 15 + 16: a gzip wrapper rather than a bare zlib stream.
+std::string Gzip(std::string_view data) { return DeflateWithWindowBits(data, 15 + 16); }
 
 }  // namespace velk::test

@@ -19,5 +19,7 @@ inline constexpr const char* kLoginPath = "/api/v1/user/login";
 // The model endpoint.
 inline constexpr const char* kModelListPath = "/api/v1/model/front-end/list";
 inline constexpr const char* kDownloadUrlPath = "/api/v1/performance-reference/download";
+// The model file that a download URL names.
+inline constexpr const char* kModelFilePath = "/files/yolo_trellane_v6l.bin";
 
 }  // namespace velk::test

@@ -1,13 +1,12 @@
 #include "support/raw_peer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <stdexcept>
+
+#include "support/listener.h"
 
 namespace velk::test {
 
@@ -19,24 +18,7 @@ RawPeer::RawPeer(int port, std::string response)
 RawPeer::RawPeer(int port, Respond respond) : respond_(std::move(respond)) { Listen(port); }
 
 void RawPeer::Listen(int port) {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  setsockopt(listener_, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  // A port that the previous test just gave up can take a moment to free.
-  bool bound = false;
-  for (int attempt = 0; attempt < 200 && !bound; ++attempt) {
-    bound = bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (!bound) usleep(10000);
-  }
-  if (!bound || listen(listener_, 16) != 0) {
-    close(listener_);
-    throw std::runtime_error("cannot listen on port " + std::to_string(port));
-  }
+  listener_ = ListenOnLoopback(port);
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -53,9 +35,7 @@ std::vector<std::string> RawPeer::Requests() const {
 
 void RawPeer::Serve() {
   while (!stopping_) {
-    pollfd p{listener_, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    int conn = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int conn = AcceptPending(listener_);
     if (conn < 0) continue;
     std::string data;
     std::size_t want = std::string::npos;

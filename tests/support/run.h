@@ -70,6 +70,8 @@ class NoCoreFiles {
 };
 
 std::string ReadFile(const std::string& path);
+// The names in `dir`, sorted; none when it cannot be read.
+std::vector<std::string> Listing(const std::string& dir);
 bool FileExists(const std::string& path);
 
 }  // namespace velk::test

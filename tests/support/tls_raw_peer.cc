@@ -1,45 +1,25 @@
 #include "support/tls_raw_peer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <stdexcept>
+
+#include "support/listener.h"
 
 namespace velk::test {
 
 TlsRawPeer::TlsRawPeer(int port, const std::string& cert_path, const std::string& key_path, std::string response,
                        End end)
-    : response_(std::move(response)), end_(end) {
+    : listener_(ListenOnLoopback(port)), response_(std::move(response)), end_(end) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, cert_path.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(ctx, key_path.c_str(), SSL_FILETYPE_PEM) != 1) {
     SSL_CTX_free(ctx);
+    close(listener_);
     throw std::runtime_error("cannot load " + cert_path);
   }
   context_ = ctx;
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  // Lets the next peer on this port bind past the connections this one closed.
-  setsockopt(listener_, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool bound = false;
-  for (int attempt = 0; attempt < 200 && !bound; ++attempt) {
-    bound = bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (!bound) usleep(10000);
-  }
-  if (!bound || listen(listener_, 16) != 0) {
-    close(listener_);
-    SSL_CTX_free(ctx);
-    throw std::runtime_error("cannot listen on port " + std::to_string(port));
-  }
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -52,9 +32,7 @@ TlsRawPeer::~TlsRawPeer() {
 
 void TlsRawPeer::Serve() {
   while (!stopping_) {
-    pollfd p{listener_, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    int conn = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int conn = AcceptPending(listener_);
     if (conn < 0) continue;
     SSL* ssl = SSL_new(static_cast<SSL_CTX*>(context_));
     SSL_set_fd(ssl, conn);

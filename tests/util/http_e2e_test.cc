@@ -1,10 +1,7 @@
 #include "util/http.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include "support/compress.h"
 #include "support/connect_proxy.h"
 #include "support/gzip.h"
+#include "support/listener.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
@@ -528,16 +526,7 @@ TEST(HttpClient, OverTlsOnlyABodyEndedByTheCloseNeedsTheCloseAlert) {
 
 TEST(HttpClient, GivesUpOnAHandshakeAfterTenSeconds) {
   // A peer that takes the connection but never says a word of TLS.
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  setsockopt(listener, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(kPort);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
+  int listener = test::ListenOnLoopback(kPort);
   auto reply = http::Send({.url = "https://127.0.0.1:" + std::to_string(kPort) + "/silent"});
   close(listener);
   ASSERT_FALSE(reply);

@@ -1,0 +1,20 @@
+#include "support/download_answers.h"
+
+#include "util/account_key.h"
+#include "util/crypto.h"
+
+namespace velk::test {
+
+std::string StoredAccount() {
+  std::string key = *AccountKey();
+  return "{\"account\":\"" + *AesEncryptCBC("user123", key) + "\",\"password\":\"" + *AesEncryptCBC("word579", key) +
+         "\",\"server_address\":\"\"}";
+}
+
+std::string OneBuildCatalogue(const std::string& model_name) {
+  return R"({"models":[{"model_name":")" + model_name +
+         R"(","performance_reference_info":[{"backend_name":"QNN2.23","precision_name":"FP16",)"
+         R"("soc_name":"Qualcomm QCS8550","performance_reference_id":42}]}]})";
+}
+
+}  // namespace velk::test

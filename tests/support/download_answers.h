@@ -1,0 +1,17 @@
+// What the peers answer on the way to a download: the account the local
+// service keeps, the catalogue the model endpoint lists.
+#pragma once
+
+#include <string>
+
+namespace velk::test {
+
+// The stored record for user123 / word579, both fields encrypted with the
+// machine's account key, as the local service hands it back.
+std::string StoredAccount();
+
+// A catalogue of `model_name` with its one build (FP16, Qualcomm QCS8550,
+// QNN2.23, reference 42), as the data of the model list reply.
+std::string OneBuildCatalogue(const std::string& model_name);
+
+}  // namespace velk::test

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libcurl4-openssl-dev libssl-dev libnghttp2-dev nlohmann-json3-dev libsimdjson-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libbrotli-dev libzstd-dev
-  bash bash-completion zsh fish tmux procps curl jq bsdextrautils openssl iproute2 util-linux python3 python3-h2
+  bash bash-completion zsh fish tmux procps curl jq bsdextrautils openssl ca-certificates iproute2 util-linux mount python3 python3-h2
   "$@"
 )
 

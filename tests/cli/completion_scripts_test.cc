@@ -8,7 +8,7 @@
 namespace velk::cli {
 namespace {
 
-TEST(CompletionScriptsTest, ScriptsRunTheRequestOfTheirForm) {
+TEST(CompletionScripts, ScriptsRunTheRequestOfTheirForm) {
   for (auto script : {BashScript, ZshScript, FishScript, PowerShellScript}) {
     std::string with = script("velk", true);
     std::string without = script("velk", false);

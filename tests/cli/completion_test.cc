@@ -37,7 +37,7 @@ std::vector<std::string> Names(const Completion& c) {
   return out;
 }
 
-TEST(CompleteTest, CandidatesAndDirectives) {
+TEST(Complete, CandidatesAndDirectives) {
   using V = std::vector<std::string>;
   struct Case {
     std::vector<std::string> words;
@@ -74,7 +74,7 @@ TEST(CompleteTest, CandidatesAndDirectives) {
   }
 }
 
-TEST(CompleteTest, OutputFormsAndDirectiveNames) {
+TEST(Complete, OutputFormsAndDirectiveNames) {
   Completion c{{{"get", "Get it"}, {"list", ""}}, kDirectiveNoFileComp};
   EXPECT_EQ(CompletionOutput(c, true), "get\tGet it\nlist\n:2\n");
   EXPECT_EQ(CompletionOutput(c, false), "get\nlist\n:2\n");
@@ -85,7 +85,7 @@ TEST(CompleteTest, OutputFormsAndDirectiveNames) {
   EXPECT_EQ(DirectiveNames(kDirectiveError | kDirectiveNoFileComp), "Error, NoFileComp");
 }
 
-TEST(CompleteTest, RequestThroughTheTreeWritesCandidatesAndClosingLine) {
+TEST(Complete, RequestThroughTheTreeWritesCandidatesAndClosingLine) {
   Tree t;
   auto c = test::RunTree(t.root, {"__complete", "get", "--m"});
   EXPECT_TRUE(c.ok);
@@ -100,7 +100,7 @@ TEST(CompleteTest, RequestThroughTheTreeWritesCandidatesAndClosingLine) {
   EXPECT_TRUE(c.err.starts_with("Error: " + c.error + "\nUsage:\n")) << c.err;
 }
 
-TEST(CompleteTest, RequestIsNotAttachedUnlessNamed) {
+TEST(Complete, RequestIsNotAttachedUnlessNamed) {
   Tree t;
   auto c = test::RunTree(t.root, {"__complet"});
   EXPECT_EQ(c.error, "unknown command \"__complet\" for \"velk\"");
@@ -109,7 +109,7 @@ TEST(CompleteTest, RequestIsNotAttachedUnlessNamed) {
   EXPECT_EQ(c.out.find("__complete"), std::string::npos);
 }
 
-TEST(FillTest, ReplacesEveryPlaceOfTheKey) {
+TEST(Fill, ReplacesEveryPlaceOfTheKey) {
   struct Case {
     std::string_view text, key, value, want;
   };
@@ -126,7 +126,7 @@ TEST(FillTest, ReplacesEveryPlaceOfTheKey) {
 
 // PowerShell offers file names for an empty result, so once the code is
 // known every way out gives a result; the error code gives no candidates.
-TEST(CompletionScriptsTest, PowerShellNeverFallsBackToFileNames) {
+TEST(CompletionScripts, PowerShellNeverFallsBackToFileNames) {
   const std::string script = PowerShellScript("velk", true);
   const auto code_read = script.find("$code = [int]$Matches[1]");
   ASSERT_NE(code_read, std::string::npos);

@@ -1,3 +1,4 @@
+// ctest-labels: threads
 // Nothing the remote service answers can send velk to the local management
 // service: a redirect there, however loopback is spelled, fails like a
 // connection that could not be made, and the local service sees nothing.
@@ -50,7 +51,7 @@ struct Peers {
   RunResult Get() { return test::RunVelk(kChoice, {.cwd = dir.path()}); }
 };
 
-TEST(LocalServiceGuardE2e, ADownloadUrlRedirectNeverPostsToTheLocalService) {
+TEST(LocalServiceGuard, ADownloadUrlRedirectNeverPostsToTheLocalService) {
   for (const auto& host : kLoopbackSpellings) {
     Peers peers;
     peers.model.On("POST", test::kDownloadUrlPath, RedirectTo(307, host));
@@ -63,7 +64,7 @@ TEST(LocalServiceGuardE2e, ADownloadUrlRedirectNeverPostsToTheLocalService) {
   }
 }
 
-TEST(LocalServiceGuardE2e, AFileRedirectNeverReadsTheLocalService) {
+TEST(LocalServiceGuard, AFileRedirectNeverReadsTheLocalService) {
   for (const auto& host : kLoopbackSpellings) {
     Peers peers;
     peers.model.On("GET", test::kModelFilePath, RedirectTo(302, host));
@@ -77,7 +78,7 @@ TEST(LocalServiceGuardE2e, AFileRedirectNeverReadsTheLocalService) {
 }
 
 // Test builds run the remote service on loopback: its other ports stay in reach.
-TEST(LocalServiceGuardE2e, ARedirectToAnotherLoopbackPortIsFollowed) {
+TEST(LocalServiceGuard, ARedirectToAnotherLoopbackPortIsFollowed) {
   Peers peers;
   Reply away;
   away.status = 302;

@@ -87,9 +87,9 @@ TEST(LoginCommand, FlagsOnlyNoPrompt) {
 
 TEST(LoginCommand, TheServerAddressIsTheModelEndpointInUse) {
   Peers peers;
-  peers.local.On(
-      "GET", kEndpointPath,
-      Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://m.test"})"));
+  peers.local.On("GET", kEndpointPath,
+                 Reply::Envelope(200, R"({"auth_endpoint":")" + test::LoopbackUrl(test::kAuthPort) +
+                                          R"(","model_endpoint":"http://m.test"})"));
   auto got = RunVelk({"login", "-u", "u", "-p", "p"});
   EXPECT_EQ(got.out, "Login successfully.\n");
   EXPECT_EQ(peers.remote.Requests().at(0).body, LoginBody("u", "p", "http://m.test"));
@@ -204,7 +204,8 @@ TEST(LoginCommand, NoLocalServiceIsTheStoresTransportError) {
   Peer remote(test::kAuthPort);
   remote.On("POST", kLoginPath, Reply::Envelope(200, R"({"access_token":"t"})"));
   auto got = RunVelk({"login", "-u", "u", "-p", "p"});
-  EXPECT_TRUE(got.out.starts_with(std::string("Post \"http://127.0.0.1:50511") + kAccountPath + "\": ")) << got.out;
+  EXPECT_TRUE(got.out.starts_with(std::string("Post \"" + test::LoopbackUrl(test::kLocalPort)) + kAccountPath + "\": "))
+      << got.out;
   EXPECT_TRUE(got.out.ends_with("\n"));
   EXPECT_EQ(std::count(got.out.begin(), got.out.end(), '\n'), 1);
   EXPECT_EQ(got.status, 1);

@@ -1,3 +1,4 @@
+// ctest-labels: threads
 // Output that cannot be written: a full device fails the run with a line on
 // standard error, like the standard tools; a reader that went away ends it
 // as it always has, by SIGPIPE and without a word.
@@ -132,7 +133,7 @@ std::string Words(const std::vector<std::string>& args) {
   return out;
 }
 
-TEST(OutputFailureE2eTest, AFullDeviceFailsTheRunWithALineOnStandardError) {
+TEST(OutputFailure, AFullDeviceFailsTheRunWithALineOnStandardError) {
   Peers peers;
   test::TempDir dir;
   for (const auto& args : kCommands) {
@@ -142,7 +143,7 @@ TEST(OutputFailureE2eTest, AFullDeviceFailsTheRunWithALineOnStandardError) {
   }
 }
 
-TEST(OutputFailureE2eTest, AFullDeviceFailsADownloadThatOtherwiseCompleted) {
+TEST(OutputFailure, AFullDeviceFailsADownloadThatOtherwiseCompleted) {
   Peers peers;
   test::TempDir dir;
   Outcome got = RunIntoFullDevice({"get", "-m", "yolov6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23", "-d", "out"},
@@ -153,7 +154,7 @@ TEST(OutputFailureE2eTest, AFullDeviceFailsADownloadThatOtherwiseCompleted) {
   EXPECT_EQ(test::ReadFile(dir.path() + "/out/v6l.bin"), kFileBody);
 }
 
-TEST(OutputFailureE2eTest, AReaderThatWentAwayEndsTheRunByTheSignalAsBefore) {
+TEST(OutputFailure, AReaderThatWentAwayEndsTheRunByTheSignalAsBefore) {
   Peers peers;
   test::TempDir dir;
   for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"list"}, {"node", "-l"}}) {

@@ -146,7 +146,7 @@ TEST(ReadAccount, KeysMatchWithoutRegardToCase) {
   EXPECT_EQ(read->password, "p");
 }
 
-TEST(ReadAccount, Failures) {
+TEST(ReadAccount, RefusalsAndBadRepliesFailWithTheirText) {
   std::string key = BuiltInKey();
   std::string good = Encipher("u", key);
   struct Case {
@@ -217,7 +217,8 @@ TEST(AccountRequests, NothingListeningGivesTheTransportErrorOfEachMethod) {
        }) {
     Status status = c.call();
     ASSERT_FALSE(status) << c.method;
-    EXPECT_TRUE(status.error().text.starts_with(c.method + " \"http://127.0.0.1:50511" + kAccountPath + "\": "))
+    EXPECT_TRUE(
+        status.error().text.starts_with(c.method + " \"" + test::LoopbackUrl(test::kLocalPort) + kAccountPath + "\": "))
         << status.error().text;
   }
 }

@@ -1,3 +1,4 @@
+// ctest-labels: threads
 // The downloader end to end: the driver runs one download against the model
 // and local peers; stdout, exit status, requests and files are checked.
 #include <gtest/gtest.h>
@@ -9,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <random>
 #include <regex>
 #include <thread>
 
+#include "support/download_answers.h"
 #include "support/emulator.h"
 #include "support/paths.h"
 #include "support/peer.h"
@@ -29,17 +30,10 @@ using test::RunResult;
 using test::TempDir;
 
 constexpr const char* kFilePath = "/files/model_trellane_demo.bin";
-const std::string kFileUrl = std::string("http://127.0.0.1:50522") + kFilePath;
+const std::string kFileUrl = std::string(test::LoopbackUrl(test::kModelPort)) + kFilePath;
 
 std::string Opening(const std::string& target_dir) {
-  return "Downloading model from http://127.0.0.1:50522 to directory: " + target_dir + "\n\n";
-}
-
-std::string RandomBytes(std::size_t n) {
-  std::mt19937 gen(42);
-  std::string out(n, '\0');
-  for (char& c : out) c = static_cast<char>(gen());
-  return out;
+  return "Downloading model from " + test::LoopbackUrl(test::kModelPort) + " to directory: " + target_dir + "\n\n";
 }
 
 Reply FileReply(std::string body) {
@@ -106,13 +100,6 @@ std::string PartIn(const std::string& dir) {
   return "";
 }
 
-std::vector<std::string> Listing(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A local service that grants (or refuses) the rename by its HTTP status and
 // notes what lay at the source path when it was asked. Its envelope always
 // reports an error code, which the client does not read.
@@ -138,7 +125,7 @@ struct RenameService {
 };
 
 TEST(Downloader, DefaultLayoutCachesThenAsksForTheRename) {
-  const std::string body = RandomBytes(300000);
+  const std::string body = test::RandomBytes(300000);
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, FileReply(body));
   RenameService local;
@@ -164,7 +151,7 @@ TEST(Downloader, DefaultLayoutCachesThenAsksForTheRename) {
   EXPECT_EQ(renames[0].Header("Content-Type"), "application/json");
   EXPECT_TRUE(local.Seen() == body) << "the file was not complete when the rename was asked";
   // The granted rename leaves nothing in the cache.
-  EXPECT_TRUE(Listing(cache).empty());
+  EXPECT_TRUE(test::IsEmptyDirectory(cache));
 }
 
 TEST(Downloader, LocalDirGetsTheFileAndNoRenameIsAsked) {
@@ -174,7 +161,7 @@ TEST(Downloader, LocalDirGetsTheFileAndNoRenameIsAsked) {
     std::string named;  // in the opening line, after the temp dir for absolute ones
     std::string lands;  // relative to the temp dir
   };
-  const std::string body = RandomBytes(70000);
+  const std::string body = test::RandomBytes(70000);
   for (const Case& c : std::vector<Case>{
            {"models/", false, "models", "models/demo.bin"},
            {"./a//b/../m", false, "a/m", "a/m/demo.bin"},
@@ -197,7 +184,7 @@ TEST(Downloader, LocalDirGetsTheFileAndNoRenameIsAsked) {
     EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [70.00KB in ")) << r.out;
     EXPECT_TRUE(test::ReadFile(tmp.path() + "/" + c.lands) == body) << c.local_dir;
     EXPECT_TRUE(local.Requests("POST", kRenamePath).empty());
-    EXPECT_EQ(Listing(std::filesystem::path(tmp.path() + "/" + c.lands).parent_path()),
+    EXPECT_EQ(test::Listing(std::filesystem::path(tmp.path() + "/" + c.lands).parent_path()),
               std::vector<std::string>{"demo.bin"});
     // Even an instant download keeps its line on screen for the first second.
     EXPECT_GE(took, std::chrono::seconds(1)) << c.local_dir;
@@ -209,18 +196,18 @@ TEST(Downloader, LocalDirGetsTheFileAndNoRenameIsAsked) {
 TEST(Downloader, TheLongestFileNameDownloadsWhole) {
   const std::string name = std::string(239, 'n') + "\xc3\xa9\xe2\x82\xac\xc3\xa9\xc3\xa9\xe2\x82\xac" + ".bin";
   ASSERT_EQ(name.size(), 255u);
-  const std::string body = RandomBytes(20000);
+  const std::string body = test::RandomBytes(20000);
   Peer model(test::kModelPort);
   // The request line carries the bytes outside ASCII escaped.
   model.On("GET", "/files/model_trellane_" + std::string(239, 'n') + "%c3%a9%e2%82%ac%c3%a9%c3%a9%e2%82%ac.bin",
            FileReply(body));
   TempDir tmp;
 
-  RunResult r = Drive("http://127.0.0.1:50522/files/model_trellane_" + name, tmp.path());
+  RunResult r = Drive(test::LoopbackUrl(test::kModelPort) + "/files/model_trellane_" + name, tmp.path());
 
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
-  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{name});
+  EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{name});
   EXPECT_TRUE(test::ReadFile(tmp.path() + "/" + name) == body);
 }
 
@@ -229,13 +216,13 @@ TEST(Downloader, AUrlEndingInASlashFailsBeforeAnyRequest) {
   TempDir tmp;
   const std::string dir = tmp.path() + "/m";
 
-  RunResult r = Drive("http://127.0.0.1:50522/files/", dir);
+  RunResult r = Drive(test::LoopbackUrl(test::kModelPort) + "/files/", dir);
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, Opening(dir) + "open " + dir + ": Is a directory\n");
   EXPECT_TRUE(model.Requests().empty());
-  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"m"});
-  EXPECT_TRUE(Listing(dir).empty());
+  EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{"m"});
+  EXPECT_TRUE(test::IsEmptyDirectory(dir));
 }
 
 TEST(Downloader, AStatusOtherThanOkIsReportedAndNothingIsTouched) {
@@ -250,7 +237,7 @@ TEST(Downloader, AStatusOtherThanOkIsReportedAndNothingIsTouched) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, Opening(tmp.path()) + "Trellane server is not found\n");
   EXPECT_TRUE(local.peer.Requests("POST", kRenamePath).empty());
-  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
+  EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
   EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy");
 }
 
@@ -260,13 +247,13 @@ TEST(Downloader, AnUnreachableModelHostIsANetworkFailure) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             Opening("/var/opt/trellane_models") + "Please check your network connection or configured domain name\n");
-  EXPECT_TRUE(Listing(home.path() + "/.cache/trellane").empty());
+  EXPECT_TRUE(test::IsEmptyDirectory(home.path() + "/.cache/trellane"));
 }
 
 TEST(Downloader, ACutConnectionFailsAndSpoilsNoEarlierCopy) {
   for (bool chunked : {false, true}) {
     Peer model(test::kModelPort);
-    Reply cut = FileReply(RandomBytes(300000));
+    Reply cut = FileReply(test::RandomBytes(300000));
     cut.cut_after = 100000;
     cut.chunked = chunked;
     model.On("GET", kFilePath, cut);
@@ -279,7 +266,7 @@ TEST(Downloader, ACutConnectionFailsAndSpoilsNoEarlierCopy) {
     EXPECT_TRUE(Contains(r.out, "\nDownload failed. error:  ")) << r.out;
     EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... fail! [100.00KB in ")) << r.out;
     EXPECT_FALSE(Contains(r.out, "Download complete!"));
-    EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
+    EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
     EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy");
   }
 }
@@ -302,7 +289,7 @@ TEST(Downloader, WithoutAStatedLengthTheBarHasNoTotal) {
 }
 
 TEST(Downloader, ARefusedRenameLeavesNothingInTheCache) {
-  const std::string body = RandomBytes(40000);
+  const std::string body = test::RandomBytes(40000);
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, FileReply(body));
   RenameService local(500);
@@ -314,7 +301,7 @@ TEST(Downloader, ARefusedRenameLeavesNothingInTheCache) {
   EXPECT_TRUE(r.out.ends_with("]\nThe download failed, please try again later\n")) << r.out;
   EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [")) << r.out;
   EXPECT_TRUE(local.Seen() == body) << "the service was offered the whole file";
-  EXPECT_TRUE(Listing(home.path() + "/.cache/trellane").empty());
+  EXPECT_TRUE(test::IsEmptyDirectory(home.path() + "/.cache/trellane"));
 }
 
 TEST(Downloader, ARenameWithNobodyListeningIsANetworkError) {
@@ -324,7 +311,7 @@ TEST(Downloader, ARenameWithNobodyListeningIsANetworkError) {
   RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.ends_with("]\nPlease check your network connection or configured domain name\n")) << r.out;
-  EXPECT_TRUE(Listing(home.path() + "/.cache/trellane").empty());
+  EXPECT_TRUE(test::IsEmptyDirectory(home.path() + "/.cache/trellane"));
 }
 
 TEST(Downloader, AnUnwritableDirectoryIsTheReturnedError) {
@@ -345,7 +332,7 @@ TEST(Downloader, AnUnwritableDirectoryIsTheReturnedError) {
   EXPECT_EQ(below_it.out, Opening(ro + "/sub") + "mkdir " + ro + "/sub: Permission denied\n");
 
   EXPECT_TRUE(model.Requests().empty());
-  EXPECT_TRUE(Listing(ro).empty());
+  EXPECT_TRUE(test::IsEmptyDirectory(ro));
 }
 
 TEST(Downloader, ADirectoryAtTheFilePathIsTheReturnedError) {
@@ -359,7 +346,7 @@ TEST(Downloader, ADirectoryAtTheFilePathIsTheReturnedError) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, Opening(tmp.path()) + "open " + tmp.path() + "/demo.bin: Is a directory\n");
   EXPECT_TRUE(model.Requests().empty());
-  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
+  EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
 }
 
 TEST(Downloader, AVanishedDirectoryFailsTheOpen) {
@@ -406,7 +393,7 @@ TEST(Downloader, ASymlinkPutInPlaceOfThePartIsNeverWrittenNorPlaced) {
     std::atomic<bool> planted_early{false};
     model.On("GET", kFilePath, [&](const test::SeenRequest&) {
       if (!c.mid_body) planted_early = plant();
-      Reply slow = FileReply(RandomBytes(3000));
+      Reply slow = FileReply(test::RandomBytes(3000));
       slow.byte_delay = std::chrono::milliseconds(c.mid_body ? 1 : 0);
       return slow;
     });
@@ -435,7 +422,7 @@ TEST(Downloader, ASymlinkPutInPlaceOfThePartIsNeverWrittenNorPlaced) {
     EXPECT_TRUE(out.ends_with(c.out_end)) << c.name << "\n" << r.out;
     EXPECT_FALSE(Contains(r.out, "Download complete!")) << c.name;
     EXPECT_EQ(test::ReadFile(outside), "precious") << c.name;
-    EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"}) << c.name;
+    EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{"demo.bin"}) << c.name;
     EXPECT_FALSE(std::filesystem::is_symlink(tmp.path() + "/demo.bin")) << c.name;
     EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy") << c.name;
   }
@@ -443,7 +430,7 @@ TEST(Downloader, ASymlinkPutInPlaceOfThePartIsNeverWrittenNorPlaced) {
 
 TEST(Downloader, AFullDiskFailsTheCopyAndLeavesNoPart) {
   Peer model(test::kModelPort);
-  model.On("GET", kFilePath, FileReply(RandomBytes(1000000)));
+  model.On("GET", kFilePath, FileReply(test::RandomBytes(1000000)));
   TempDir tmp;
   std::ofstream(tmp.path() + "/demo.bin") << "good copy";
 
@@ -459,7 +446,7 @@ TEST(Downloader, AFullDiskFailsTheCopyAndLeavesNoPart) {
                        "\nDownload failed. error:  write " + tmp.path() + "/.demo.bin.XXXXXX.part: File too large\n"))
       << r.out;
   EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... fail! [")) << r.out;
-  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
+  EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
   EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy");
 }
 
@@ -506,7 +493,7 @@ TEST(Downloader, TheTerminalEndsWithTheFinalLineAndAnyReason) {
       if (!line.empty()) lines.push_back(line);
     }
     ASSERT_EQ(lines.size(), 4u) << c.name << "\n" << screen;
-    EXPECT_EQ(lines[0], "Downloading model from http://127.0.0.1:50522 to directory: " + dir);
+    EXPECT_EQ(lines[0], "Downloading model from " + test::LoopbackUrl(test::kModelPort) + " to directory: " + dir);
     EXPECT_TRUE(lines[1].starts_with(c.final_line)) << c.name << "\n" << screen;
     EXPECT_TRUE(lines[1].ends_with("B/s]")) << c.name << "\n" << screen;
     if (c.next_line.ends_with(' ')) {
@@ -518,7 +505,7 @@ TEST(Downloader, TheTerminalEndsWithTheFinalLineAndAnyReason) {
     EXPECT_EQ(lines[3], c.exit_line) << c.name;
     const std::vector<std::string> left =
         c.cut_after ? std::vector<std::string>{} : std::vector<std::string>{"demo.bin"};
-    EXPECT_EQ(Listing(dir), left) << c.name;
+    EXPECT_EQ(test::Listing(dir), left) << c.name;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "support/download_answers.h"
 
+#include <random>
+
 #include "util/account_key.h"
 #include "util/crypto.h"
 
@@ -15,6 +17,13 @@ std::string OneBuildCatalogue(const std::string& model_name) {
   return R"({"models":[{"model_name":")" + model_name +
          R"(","performance_reference_info":[{"backend_name":"QNN2.23","precision_name":"FP16",)"
          R"("soc_name":"Qualcomm QCS8550","performance_reference_id":42}]}]})";
+}
+
+std::string RandomBytes(std::size_t n) {
+  std::mt19937 gen(7);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(gen());
+  return out;
 }
 
 }  // namespace velk::test

@@ -2,6 +2,7 @@
 // service keeps, the catalogue the model endpoint lists.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace velk::test {
@@ -13,5 +14,8 @@ std::string StoredAccount();
 // A catalogue of `model_name` with its one build (FP16, Qualcomm QCS8550,
 // QNN2.23, reference 42), as the data of the model list reply.
 std::string OneBuildCatalogue(const std::string& model_name);
+
+// A file of `n` bytes that no compression shrinks, the same on every call.
+std::string RandomBytes(std::size_t n);
 
 }  // namespace velk::test

@@ -14,15 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/ports.h"
+
 namespace httplib {
 class Server;
 }
 
 namespace velk::test {
-
-inline constexpr int kLocalPort = 50511;  // the local management service
-inline constexpr int kAuthPort = 50521;   // the built-in authentication endpoint of test builds
-inline constexpr int kModelPort = 50522;  // the built-in model endpoint of test builds
 
 struct SeenRequest {
   std::string method;

@@ -1,3 +1,4 @@
+// ctest-labels: threads
 #include "util/http.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ namespace {
 using test::Peer;
 using test::Reply;
 
-constexpr int kPort = 50531;
-constexpr int kProxyPort = 50532;
+constexpr int kPort = test::kPeerPort;
+using test::kProxyPort;
 
 std::string Url(const std::string& path, int port = kPort) { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
@@ -332,7 +333,8 @@ TEST(HttpClient, RedirectChainStopsAtTenRequests) {
   peer.On("GET", "/r9", again);  // now the 10th reply redirects too
   auto eleven = http::Send({.url = Url("/r0")});
   ASSERT_FALSE(eleven);
-  EXPECT_TRUE(eleven.error().text.starts_with("Get \"http://127.0.0.1:50531/r9\": ")) << eleven.error().text;
+  EXPECT_TRUE(eleven.error().text.starts_with("Get \"" + test::LoopbackUrl(test::kPeerPort) + "/r9\": "))
+      << eleven.error().text;
 }
 
 TEST(HttpClient, RedirectKeepsOrDropsMethodAndBody) {
@@ -387,11 +389,11 @@ TEST(HttpClient, BearerFollowsARedirectOnlyWhereSchemeHostAndPortAllow) {
   test::TestCa ca;
   ASSERT_TRUE(test::TrustOnlyInThisProcess(ca.cert_path()));
   const test::ServerCert cert = ca.Issue({"example.test", "api.example.test"});
-  constexpr int kTlsPort = 50533, kTunnelPort = 50534;
+  constexpr int kTlsPort = test::kSecondPeerPort;
   Peer direct(kPort);
   Peer plain_proxy(kProxyPort);
   Peer tls(kTlsPort, cert.cert_path, cert.key_path);
-  test::ConnectProxy tunnel(kTunnelPort);
+  test::ConnectProxy tunnel(test::kTunnelPort);
   test::ScopedEnv http_proxy("HTTP_PROXY", plain_proxy.url());
   test::ScopedEnv https_proxy("HTTPS_PROXY", tunnel.url());
 
@@ -400,18 +402,20 @@ TEST(HttpClient, BearerFollowsARedirectOnlyWhereSchemeHostAndPortAllow) {
     std::string next;
     bool kept;
   };
-  const std::string plain = "http://example.test:50531";
-  const std::string secure = "https://example.test:50533";
+  const std::string on_plain = ":" + std::to_string(kPort);
+  const std::string on_tls = ":" + std::to_string(kTlsPort);
+  const std::string plain = "http://example.test" + on_plain;
+  const std::string secure = "https://example.test" + on_tls;
   for (const Case& c : std::vector<Case>{
            {plain + "/a", plain + "/b", true},
-           {plain + "/a", "http://api.example.test:50531/b", true},
-           {secure + "/a", "https://api.example.test:50533/b", true},
-           {plain + "/a", "http://evilexample.test:50531/b", false},
-           {plain + "/a", "http://example.test.evil:50531/b", false},
-           {plain + "/a", "http://example.test:50536/b", false},
+           {plain + "/a", "http://api.example.test" + on_plain + "/b", true},
+           {secure + "/a", "https://api.example.test" + on_tls + "/b", true},
+           {plain + "/a", "http://evilexample.test" + on_plain + "/b", false},
+           {plain + "/a", "http://example.test.evil" + on_plain + "/b", false},
+           {plain + "/a", "http://example.test:" + std::to_string(test::kIdlePort) + "/b", false},
            {plain + "/a", "http://api.example.test/b", false},
-           {secure + "/a", "http://example.test:50533/b", false},
-           {"http://127.0.0.1:50531/a", "http://evil.127.0.0.1:50531/b", false},
+           {secure + "/a", "http://example.test" + on_tls + "/b", false},
+           {Url("/a"), "http://evil.127.0.0.1" + on_plain + "/b", false},
        }) {
     Reply redirect;
     redirect.status = 302;
@@ -489,7 +493,9 @@ TEST(HttpClient, RefusesASelfSignedCertificate) {
   tls.On("GET", "/secret", Reply::Json("should not be read"));
   auto reply = http::Send({.url = "https://127.0.0.1:" + std::to_string(kPort) + "/secret"});
   ASSERT_FALSE(reply);
-  EXPECT_TRUE(reply.error().text.starts_with("Get \"https://127.0.0.1:50531/secret\": ")) << reply.error().text;
+  EXPECT_TRUE(
+      reply.error().text.starts_with("Get \"https://127.0.0.1:" + std::to_string(test::kPeerPort) + "/secret\": "))
+      << reply.error().text;
   EXPECT_TRUE(tls.Requests().empty());
 }
 
@@ -513,7 +519,8 @@ TEST(HttpClient, OverTlsOnlyABodyEndedByTheCloseNeedsTheCloseAlert) {
            {"HTTP/1.1 204 No Content\r\n\r\n", 204, "", false},
        }) {
     test::TlsRawPeer peer(kPort, cert.cert_path, cert.key_path, c.reply, test::TlsRawPeer::End::kTcpCloseOnly);
-    auto reply = http::Send({.url = "https://127.0.0.1:50531/r", .body_policy = http::BodyPolicy::kAlways});
+    auto reply = http::Send({.url = "https://127.0.0.1:" + std::to_string(test::kPeerPort) + "/r",
+                             .body_policy = http::BodyPolicy::kAlways});
     ASSERT_TRUE(reply) << c.reply << ": " << reply.error().text;
     EXPECT_EQ(reply->head.status, c.status) << c.reply;
     EXPECT_EQ(reply->body, c.body) << c.reply;
@@ -530,7 +537,8 @@ TEST(HttpClient, GivesUpOnAHandshakeAfterTenSeconds) {
   auto reply = http::Send({.url = "https://127.0.0.1:" + std::to_string(kPort) + "/silent"});
   close(listener);
   ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error().text, "Get \"https://127.0.0.1:50531/silent\": TLS handshake timeout");
+  EXPECT_EQ(reply.error().text,
+            "Get \"https://127.0.0.1:" + std::to_string(test::kPeerPort) + "/silent\": TLS handshake timeout");
 }
 
 TEST(HttpClient, NodeTimeOutCoversTheBody) {
@@ -550,7 +558,7 @@ TEST(HttpClient, NodeTimeOutCoversTheBody) {
   auto no_head =
       http::Send({.method = "POST", .url = Url("/late"), .body = "", .timeout = std::chrono::milliseconds(800)});
   ASSERT_FALSE(no_head);
-  EXPECT_TRUE(no_head.error().text.starts_with("Post \"http://127.0.0.1:50531/late\": "));
+  EXPECT_TRUE(no_head.error().text.starts_with("Post \"" + test::LoopbackUrl(test::kPeerPort) + "/late\": "));
 }
 
 TEST(HttpClient, TheTimeOutCoversTheWholeRedirectChain) {

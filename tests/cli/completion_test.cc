@@ -55,6 +55,7 @@ TEST(Complete, CandidatesAndDirectives) {
       {{"get", "-m", ""}, {}, kDirectiveDefault},
       {{"get", "--model", ""}, {}, kDirectiveDefault},
       {{"get", "-qm", ""}, {}, kDirectiveDefault},
+      {{"get", "-mNAME", "-"}, {"--help", "-h", "--model", "-m", "--quiet", "-q"}, kDirectiveNoFileComp},
       {{"get", "-q", ""}, {}, kDirectiveDefault},
       {{"get", "--", "-"}, {}, kDirectiveDefault},
       {{"get", "pos", ""}, {}, kDirectiveDefault},

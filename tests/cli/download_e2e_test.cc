@@ -85,6 +85,7 @@ RunResult Get(std::vector<std::string> args, const std::string& cwd) {
   return Get(std::move(args), test::RunOptions{.cwd = cwd});
 }
 
+const std::string kModelUrl = test::LoopbackUrl(test::kModelPort);
 const std::vector<std::string> kChoice = {"-m", "YOLOv6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23", "-d", "out"};
 // The same build in the default layout: the cache, then the local service's move.
 const std::vector<std::string> kChoiceCached = {"-m", "YOLOv6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23"};
@@ -163,9 +164,7 @@ TEST(GetCommand, DownloadsTheChosenBuildWithTheRequestsInOrder) {
   test::TempDir dir;
   RunResult r = Get(kChoice, dir.path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(
-      r.out.starts_with("Downloading model from " + test::LoopbackUrl(test::kModelPort) + " to directory: out\n\n"))
-      << r.out;
+  EXPECT_TRUE(r.out.starts_with("Downloading model from " + kModelUrl + " to directory: out\n\n")) << r.out;
   EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(test::ReadFile(dir.path() + "/out/v6l.bin"), kFileBody);
@@ -313,8 +312,7 @@ TEST(GetCommand, AFailedDownloadExitsOneWithTheTaskMessageOnly) {
   peers.model.On("GET", test::kModelFilePath, Reply::Json("gone", 404));
   test::TempDir dir;
   RunResult r = Get(kChoice, dir.path());
-  EXPECT_EQ(r.out, "Downloading model from " + test::LoopbackUrl(test::kModelPort) +
-                       " to directory: out\n\nTrellane server is not found\n");
+  EXPECT_EQ(r.out, "Downloading model from " + kModelUrl + " to directory: out\n\nTrellane server is not found\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(test::FileExists(dir.path() + "/out/v6l.bin"));
 }
@@ -543,7 +541,7 @@ TEST(GetCommand, WithoutAnAbsoluteHomeThePasswordDatabaseGivesIt) {
     } else {
       EXPECT_EQ(r->status, 1) << c.name << "\n" << r->out;
       EXPECT_EQ(r->out,
-                "Downloading model from " + test::LoopbackUrl(test::kModelPort) +
+                "Downloading model from " + kModelUrl +
                     " to directory: /var/opt/trellane_models\n\n"
                     "Cannot find the home directory for the download cache: set HOME, or choose a directory with -d\n")
           << c.name;
@@ -598,7 +596,7 @@ TEST(GetCommand, ATaskThatCannotStartFailsCleanly) {
     RunResult r = test::RunProgram("/bin/sh", words, {.env = {{"HOME", home.path()}}, .cwd = cwd.path()});
 
     const std::string target = c.cached ? "/var/opt/trellane_models" : "out";
-    EXPECT_EQ(r.out, "Downloading model from " + test::LoopbackUrl(test::kModelPort) + " to directory: " + target +
+    EXPECT_EQ(r.out, "Downloading model from " + kModelUrl + " to directory: " + target +
                          "\n\nCannot start the download: Resource temporarily unavailable\n")
         << c.name;
     EXPECT_EQ(r.err, "") << c.name;
@@ -702,8 +700,8 @@ TEST(GetCommand, AReaderThatLeavesEarlyCostsNoFile) {
   RunResult r = test::RunProgram("/bin/bash", args, {.cwd = cwd.path()});
 
   EXPECT_EQ(r.err, "velk=0\n");
-  EXPECT_TRUE(r.out.starts_with("Downloading model from " + test::LoopbackUrl(test::kModelPort) +
-                                " to directory: out\n\nDownloading [v6l.bin] ..."))
+  EXPECT_TRUE(
+      r.out.starts_with("Downloading model from " + kModelUrl + " to directory: out\n\nDownloading [v6l.bin] ..."))
       << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
   EXPECT_EQ(test::Listing(cwd.path() + "/out"), std::vector<std::string>{"v6l.bin"});

@@ -33,7 +33,7 @@ using test::kAccountPath;
 using test::kEndpointPath;
 using test::kLoginPath;
 constexpr const char* kOtherKey = "Zx8Yw7Vu6Ts5Rq4P";
-const std::string kModelBase = "http://127.0.0.1:" + std::to_string(test::kModelPort);
+const std::string kModelBase = test::LoopbackUrl(test::kModelPort);
 
 std::string BuiltInKey() {
   test::ScopedEnv unset("VELK_ACCOUNT_KEY", std::nullopt);
@@ -204,8 +204,7 @@ TEST(LoginCommand, NoLocalServiceIsTheStoresTransportError) {
   Peer remote(test::kAuthPort);
   remote.On("POST", kLoginPath, Reply::Envelope(200, R"({"access_token":"t"})"));
   auto got = RunVelk({"login", "-u", "u", "-p", "p"});
-  EXPECT_TRUE(got.out.starts_with(std::string("Post \"" + test::LoopbackUrl(test::kLocalPort)) + kAccountPath + "\": "))
-      << got.out;
+  EXPECT_TRUE(got.out.starts_with("Post \"" + test::LoopbackUrl(test::kLocalPort) + kAccountPath + "\": ")) << got.out;
   EXPECT_TRUE(got.out.ends_with("\n"));
   EXPECT_EQ(std::count(got.out.begin(), got.out.end(), '\n'), 1);
   EXPECT_EQ(got.status, 1);

@@ -22,6 +22,8 @@ using test::RunResult;
 using test::TlsRawPeer;
 
 constexpr int kPort = test::kPeerPort;
+const std::string kSecureFileUrl = "https://127.0.0.1:" + std::to_string(kPort) + "/files/demo.bin";
+const std::string kPlainFileUrl = test::LoopbackUrl(kPort) + "/files/demo.bin";
 const std::string kBody(200000, 'f');
 const std::string kHalf = kBody.substr(0, kBody.size() / 2);
 
@@ -55,8 +57,7 @@ TEST(DownloadEnd, ATlsBodyWithoutLengthEndsOnlyWithTheCloseAlert) {
        }) {
     Target target;
     TlsRawPeer peer(kPort, cert.cert_path, cert.key_path, c.head + c.body, c.end);
-    RunResult r =
-        Drive("https://127.0.0.1:" + std::to_string(test::kPeerPort) + "/files/demo.bin", target, ca.cert_path());
+    RunResult r = Drive(kSecureFileUrl, target, ca.cert_path());
     if (c.complete) {
       EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
       EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << c.name << "\n" << r.out;
@@ -76,8 +77,7 @@ TEST(DownloadEnd, AnHttp2StreamEndsOnlyWithEndStream) {
   {
     Target target;
     test::H2Peer peer(kPort, cert, kBody.size(), test::H2Peer::Body::kHalfThenReset);
-    RunResult r =
-        Drive("https://127.0.0.1:" + std::to_string(test::kPeerPort) + "/files/demo.bin", target, ca.cert_path());
+    RunResult r = Drive(kSecureFileUrl, target, ca.cert_path());
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("\nDownload failed. error:  "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Download complete!"), std::string::npos) << r.out;
@@ -85,8 +85,7 @@ TEST(DownloadEnd, AnHttp2StreamEndsOnlyWithEndStream) {
   }
   Target target;
   test::H2Peer peer(kPort, cert, kBody.size(), test::H2Peer::Body::kWhole);
-  RunResult r =
-      Drive("https://127.0.0.1:" + std::to_string(test::kPeerPort) + "/files/demo.bin", target, ca.cert_path());
+  RunResult r = Drive(kSecureFileUrl, target, ca.cert_path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
   EXPECT_TRUE(target.File() == std::string(kBody.size(), 'h'));
@@ -96,7 +95,7 @@ TEST(DownloadEnd, AnHttp2StreamEndsOnlyWithEndStream) {
 TEST(DownloadEnd, APlainBodyWithoutLengthStillEndsAtTheClose) {
   Target target;
   test::RawPeer peer(kPort, "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" + kBody);
-  RunResult r = Drive(test::LoopbackUrl(test::kPeerPort) + "/files/demo.bin", target, "");
+  RunResult r = Drive(kPlainFileUrl, target, "");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
   EXPECT_TRUE(target.File() == kBody);

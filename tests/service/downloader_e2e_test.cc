@@ -30,10 +30,11 @@ using test::RunResult;
 using test::TempDir;
 
 constexpr const char* kFilePath = "/files/model_trellane_demo.bin";
-const std::string kFileUrl = std::string(test::LoopbackUrl(test::kModelPort)) + kFilePath;
+const std::string kModelUrl = test::LoopbackUrl(test::kModelPort);
+const std::string kFileUrl = kModelUrl + kFilePath;
 
 std::string Opening(const std::string& target_dir) {
-  return "Downloading model from " + test::LoopbackUrl(test::kModelPort) + " to directory: " + target_dir + "\n\n";
+  return "Downloading model from " + kModelUrl + " to directory: " + target_dir + "\n\n";
 }
 
 Reply FileReply(std::string body) {
@@ -203,7 +204,7 @@ TEST(Downloader, TheLongestFileNameDownloadsWhole) {
            FileReply(body));
   TempDir tmp;
 
-  RunResult r = Drive(test::LoopbackUrl(test::kModelPort) + "/files/model_trellane_" + name, tmp.path());
+  RunResult r = Drive(kModelUrl + "/files/model_trellane_" + name, tmp.path());
 
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
@@ -216,7 +217,7 @@ TEST(Downloader, AUrlEndingInASlashFailsBeforeAnyRequest) {
   TempDir tmp;
   const std::string dir = tmp.path() + "/m";
 
-  RunResult r = Drive(test::LoopbackUrl(test::kModelPort) + "/files/", dir);
+  RunResult r = Drive(kModelUrl + "/files/", dir);
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, Opening(dir) + "open " + dir + ": Is a directory\n");
@@ -289,19 +290,22 @@ TEST(Downloader, WithoutAStatedLengthTheBarHasNoTotal) {
 }
 
 TEST(Downloader, ARefusedRenameLeavesNothingInTheCache) {
-  const std::string body = test::RandomBytes(40000);
-  Peer model(test::kModelPort);
-  model.On("GET", kFilePath, FileReply(body));
-  RenameService local(500);
-  TempDir home;
+  // Only 200 grants the rename: any other status, even one of success, refuses it.
+  for (int status : {500, 202, 204}) {
+    const std::string body = test::RandomBytes(40000);
+    Peer model(test::kModelPort);
+    model.On("GET", kFilePath, FileReply(body));
+    RenameService local(status);
+    TempDir home;
 
-  RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
+    RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
 
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.out.ends_with("]\nThe download failed, please try again later\n")) << r.out;
-  EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [")) << r.out;
-  EXPECT_TRUE(local.Seen() == body) << "the service was offered the whole file";
-  EXPECT_TRUE(test::IsEmptyDirectory(home.path() + "/.cache/trellane"));
+    EXPECT_EQ(r.status, 1) << status;
+    EXPECT_TRUE(r.out.ends_with("]\nThe download failed, please try again later\n")) << status << "\n" << r.out;
+    EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [")) << status << "\n" << r.out;
+    EXPECT_TRUE(local.Seen() == body) << status << ": the service was offered the whole file";
+    EXPECT_TRUE(test::IsEmptyDirectory(home.path() + "/.cache/trellane")) << status;
+  }
 }
 
 TEST(Downloader, ARenameWithNobodyListeningIsANetworkError) {
@@ -493,7 +497,7 @@ TEST(Downloader, TheTerminalEndsWithTheFinalLineAndAnyReason) {
       if (!line.empty()) lines.push_back(line);
     }
     ASSERT_EQ(lines.size(), 4u) << c.name << "\n" << screen;
-    EXPECT_EQ(lines[0], "Downloading model from " + test::LoopbackUrl(test::kModelPort) + " to directory: " + dir);
+    EXPECT_EQ(lines[0], "Downloading model from " + kModelUrl + " to directory: " + dir);
     EXPECT_TRUE(lines[1].starts_with(c.final_line)) << c.name << "\n" << screen;
     EXPECT_TRUE(lines[1].ends_with("B/s]")) << c.name << "\n" << screen;
     if (c.next_line.ends_with(' ')) {

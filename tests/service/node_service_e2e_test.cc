@@ -238,8 +238,8 @@ TEST(NodeService, AReplyLaterThanTheTimeOutIsTheTransportError) {
   local.On("POST", kNodeRemovePath, late);
   Status status = node.Remove(kRequest);
   ASSERT_FALSE(status);
-  EXPECT_TRUE(status.error().text.starts_with(std::string("Post \"" + test::LoopbackUrl(test::kLocalPort)) +
-                                              kNodeRemovePath + "\": "))
+  EXPECT_TRUE(
+      status.error().text.starts_with("Post \"" + test::LoopbackUrl(test::kLocalPort) + kNodeRemovePath + "\": "))
       << status.error().text;
 }
 

@@ -29,7 +29,8 @@ using test::Reply;
 constexpr int kPort = test::kPeerPort;
 using test::kProxyPort;
 
-std::string Url(const std::string& path, int port = kPort) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+std::string Url(const std::string& path, int port = kPort) { return test::LoopbackUrl(port) + path; }
+std::string SecureUrl(const std::string& path) { return "https://127.0.0.1:" + std::to_string(kPort) + path; }
 
 TEST(HttpClient, TransportErrorNamesMethodAndUrl) {
   auto reply = http::Send({.method = "POST", .url = Url("/x", 1), .body = "{}"});
@@ -314,7 +315,7 @@ TEST(HttpClient, ASinkRefusalBecomesTheBodyError) {
   EXPECT_LT(midway.bytes, 200000u);
 }
 
-TEST(HttpClient, RedirectChainStopsAtTenRequests) {
+TEST(HttpClient, RedirectChainStopsAtTenRequestsOrAtOneWithoutLocation) {
   Peer peer(kPort);
   for (int i = 0; i < 12; ++i) {
     Reply r;
@@ -333,8 +334,16 @@ TEST(HttpClient, RedirectChainStopsAtTenRequests) {
   peer.On("GET", "/r9", again);  // now the 10th reply redirects too
   auto eleven = http::Send({.url = Url("/r0")});
   ASSERT_FALSE(eleven);
-  EXPECT_TRUE(eleven.error().text.starts_with("Get \"" + test::LoopbackUrl(test::kPeerPort) + "/r9\": "))
-      << eleven.error().text;
+  EXPECT_TRUE(eleven.error().text.starts_with("Get \"" + Url("/r9") + "\": ")) << eleven.error().text;
+
+  Reply nowhere;
+  nowhere.status = 302;
+  peer.On("GET", "/nowhere", nowhere);
+  const std::size_t asked = peer.Requests().size();
+  auto one = http::Send({.url = Url("/nowhere"), .body_policy = http::BodyPolicy::kAlways});
+  ASSERT_TRUE(one) << one.error().text;
+  EXPECT_EQ(one->head.status, 302);
+  EXPECT_EQ(peer.Requests().size(), asked + 1);
 }
 
 TEST(HttpClient, RedirectKeepsOrDropsMethodAndBody) {
@@ -491,11 +500,9 @@ TEST(HttpClient, RefusesASelfSignedCertificate) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   Peer tls(kPort, cert, key);
   tls.On("GET", "/secret", Reply::Json("should not be read"));
-  auto reply = http::Send({.url = "https://127.0.0.1:" + std::to_string(kPort) + "/secret"});
+  auto reply = http::Send({.url = SecureUrl("/secret")});
   ASSERT_FALSE(reply);
-  EXPECT_TRUE(
-      reply.error().text.starts_with("Get \"https://127.0.0.1:" + std::to_string(test::kPeerPort) + "/secret\": "))
-      << reply.error().text;
+  EXPECT_TRUE(reply.error().text.starts_with("Get \"" + SecureUrl("/secret") + "\": ")) << reply.error().text;
   EXPECT_TRUE(tls.Requests().empty());
 }
 
@@ -519,8 +526,7 @@ TEST(HttpClient, OverTlsOnlyABodyEndedByTheCloseNeedsTheCloseAlert) {
            {"HTTP/1.1 204 No Content\r\n\r\n", 204, "", false},
        }) {
     test::TlsRawPeer peer(kPort, cert.cert_path, cert.key_path, c.reply, test::TlsRawPeer::End::kTcpCloseOnly);
-    auto reply = http::Send({.url = "https://127.0.0.1:" + std::to_string(test::kPeerPort) + "/r",
-                             .body_policy = http::BodyPolicy::kAlways});
+    auto reply = http::Send({.url = SecureUrl("/r"), .body_policy = http::BodyPolicy::kAlways});
     ASSERT_TRUE(reply) << c.reply << ": " << reply.error().text;
     EXPECT_EQ(reply->head.status, c.status) << c.reply;
     EXPECT_EQ(reply->body, c.body) << c.reply;
@@ -534,11 +540,10 @@ TEST(HttpClient, OverTlsOnlyABodyEndedByTheCloseNeedsTheCloseAlert) {
 TEST(HttpClient, GivesUpOnAHandshakeAfterTenSeconds) {
   // A peer that takes the connection but never says a word of TLS.
   int listener = test::ListenOnLoopback(kPort);
-  auto reply = http::Send({.url = "https://127.0.0.1:" + std::to_string(kPort) + "/silent"});
+  auto reply = http::Send({.url = SecureUrl("/silent")});
   close(listener);
   ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error().text,
-            "Get \"https://127.0.0.1:" + std::to_string(test::kPeerPort) + "/silent\": TLS handshake timeout");
+  EXPECT_EQ(reply.error().text, "Get \"" + SecureUrl("/silent") + "\": TLS handshake timeout");
 }
 
 TEST(HttpClient, NodeTimeOutCoversTheBody) {
@@ -558,7 +563,7 @@ TEST(HttpClient, NodeTimeOutCoversTheBody) {
   auto no_head =
       http::Send({.method = "POST", .url = Url("/late"), .body = "", .timeout = std::chrono::milliseconds(800)});
   ASSERT_FALSE(no_head);
-  EXPECT_TRUE(no_head.error().text.starts_with("Post \"" + test::LoopbackUrl(test::kPeerPort) + "/late\": "));
+  EXPECT_TRUE(no_head.error().text.starts_with("Post \"" + Url("/late") + "\": "));
 }
 
 TEST(HttpClient, TheTimeOutCoversTheWholeRedirectChain) {

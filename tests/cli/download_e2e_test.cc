@@ -67,10 +67,8 @@ struct Peers {
     auth.On("POST", kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
     model.On("GET", kModelListPath,
              Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
-    model.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
-    Reply file;
-    file.body = kFileBody;
-    file.content_type = "application/octet-stream";
+    model.On("POST", kDownloadUrlPath, Reply::Envelope(200, test::FileUrlData()));
+    Reply file = Reply::File(kFileBody);
     model.On("GET", test::kModelFilePath, file);
   }
 };
@@ -93,9 +91,7 @@ const std::vector<std::string> kChoiceCached = {"-m", "YOLOv6l", "-p", "fp16", "
 // The body one byte per millisecond, so that a run is still streaming while
 // the test does something to it.
 Reply SlowFile(std::string body) {
-  Reply r;
-  r.body = std::move(body);
-  r.content_type = "application/octet-stream";
+  Reply r = Reply::File(std::move(body));
   r.byte_delay = std::chrono::milliseconds(1);
   return r;
 }
@@ -249,7 +245,7 @@ TEST(GetCommand, TheReportedModelEndpointServesAllButTheFile) {
       Reply::Envelope(200, R"({"auth_endpoint":")" + test::LoopbackUrl(test::kAuthPort) + R"(","model_endpoint":")" +
                                test::LoopbackUrl(test::kOtherModelPort) + R"("})"));
   other.On("GET", kModelListPath, Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
-  other.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
+  other.On("POST", kDownloadUrlPath, Reply::Envelope(200, test::FileUrlData()));
   test::TempDir dir;
   RunResult r = Get(kChoice, dir.path());
   EXPECT_EQ(r.status, 0) << r.out;
@@ -272,7 +268,7 @@ TEST(GetCommand, DownloadUrlRepliesAreJudgedByTheirEnvelope) {
     Reply reply;
     std::string out;  // empty: the download goes ahead
   };
-  Reply code200_status500 = Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\"");
+  Reply code200_status500 = Reply::Envelope(200, test::FileUrlData());
   code200_status500.status = 500;
   Reply html = Reply::Json("<html><body>Bad Gateway</body></html>", 502);
   html.content_type = "text/html";

@@ -48,7 +48,7 @@ struct Peers {
     local.On("POST", test::kRenamePath, Reply::Envelope(200));
     auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
     catalogue.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("yolov6l")));
-    catalogue.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
+    catalogue.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, test::FileUrlData()));
   }
 };
 

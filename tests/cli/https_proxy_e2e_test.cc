@@ -29,13 +29,6 @@ const std::string kAuth = "https://" + kAuthTarget;
 const std::string kModels = "https://" + kModelsTarget;
 const std::string kFileBody(300000, 'p');
 
-Reply FileReply() {
-  Reply file;
-  file.body = kFileBody;
-  file.content_type = "application/octet-stream";
-  return file;
-}
-
 // Both remote endpoints on one TLS peer behind the proxy; the local service
 // names them. The file itself comes from the built-in model endpoint.
 struct Peers {
@@ -53,9 +46,9 @@ struct Peers {
     local.On("POST", test::kAccountPath, Reply::Json(""));
     remote.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
     remote.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("YOLOv6l")));
-    remote.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
-    remote.On("GET", test::kModelFilePath, FileReply());
-    files.On("GET", test::kModelFilePath, FileReply());
+    remote.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, test::FileUrlData()));
+    remote.On("GET", test::kModelFilePath, Reply::File(kFileBody));
+    files.On("GET", test::kModelFilePath, Reply::File(kFileBody));
   }
 
   test::RunOptions Options(const std::string& cwd = "") const {

@@ -43,7 +43,7 @@ struct Peers {
     local.On("POST", test::kAccountPath, Reply::Envelope(200));
     auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
     model.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("YOLOv6l")));
-    model.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
+    model.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, test::FileUrlData()));
     std::filesystem::create_directory(dir.path() + "/out");
     std::ofstream(dir.path() + "/out/v6l.bin") << "earlier copy";
   }
@@ -84,9 +84,7 @@ TEST(LocalServiceGuard, ARedirectToAnotherLoopbackPortIsFollowed) {
   away.status = 302;
   away.headers = {{"Location", "http://localhost:" + std::to_string(test::kAuthPort) + test::kModelFilePath}};
   peers.model.On("GET", test::kModelFilePath, away);
-  Reply file;
-  file.body = "the file";
-  file.content_type = "application/octet-stream";
+  Reply file = Reply::File("the file");
   peers.auth.On("GET", test::kModelFilePath, file);
   RunResult r = peers.Get();
   EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;

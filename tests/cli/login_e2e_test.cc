@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "models/login_env.h"
+#include "support/download_answers.h"
 #include "support/emulator.h"
 #include "support/paths.h"
 #include "support/peer.h"
@@ -35,18 +36,13 @@ using test::kLoginPath;
 constexpr const char* kOtherKey = "Zx8Yw7Vu6Ts5Rq4P";
 const std::string kModelBase = test::LoopbackUrl(test::kModelPort);
 
-std::string BuiltInKey() {
-  test::ScopedEnv unset("VELK_ACCOUNT_KEY", std::nullopt);
-  return *AccountKey();
-}
-
 // The log-in body the remote must see for these credentials.
 std::string LoginBody(const std::string& account, const std::string& password, const std::string& server = kModelBase) {
   return json::Encode(LoginEnv{account, *Md5Str(password), server});
 }
 
 // The account as the local service received it, deciphered.
-LoginEnv Stored(const Peer& local, const std::string& key = BuiltInKey()) {
+LoginEnv Stored(const Peer& local, const std::string& key = test::BuiltInAccountKey()) {
   auto posts = local.Requests("POST", kAccountPath);
   EXPECT_EQ(posts.size(), 1u);
   if (posts.empty()) return {};

@@ -106,10 +106,8 @@ struct Peers {
     local.On("POST", test::kAccountPath, Reply::Envelope(200));
     auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
     model.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("yolov6l")));
-    model.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
-    Reply file;
-    file.body = kFileBody;
-    file.content_type = "application/octet-stream";
+    model.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, test::FileUrlData()));
+    Reply file = Reply::File(kFileBody);
     model.On("GET", test::kModelFilePath, file);
   }
 };

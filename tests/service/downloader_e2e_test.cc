@@ -37,13 +37,6 @@ std::string Opening(const std::string& target_dir) {
   return "Downloading model from " + kModelUrl + " to directory: " + target_dir + "\n\n";
 }
 
-Reply FileReply(std::string body) {
-  Reply r;
-  r.body = std::move(body);
-  r.content_type = "application/octet-stream";
-  return r;
-}
-
 RunResult Drive(const std::string& url, const std::string& local_dir, const RunOptions& options = {}) {
   return test::RunProgram(VELK_DOWNLOAD_DRIVER, {url, local_dir}, options);
 }
@@ -128,7 +121,7 @@ struct RenameService {
 TEST(Downloader, DefaultLayoutCachesThenAsksForTheRename) {
   const std::string body = test::RandomBytes(300000);
   Peer model(test::kModelPort);
-  model.On("GET", kFilePath, FileReply(body));
+  model.On("GET", kFilePath, Reply::File(body));
   RenameService local;
   TempDir home;
 
@@ -169,7 +162,7 @@ TEST(Downloader, LocalDirGetsTheFileAndNoRenameIsAsked) {
            {"/data/m/", true, "/data/m/", "data/m/demo.bin"},
        }) {
     Peer model(test::kModelPort);
-    model.On("GET", kFilePath, FileReply(body));
+    model.On("GET", kFilePath, Reply::File(body));
     Peer local(test::kLocalPort);
     TempDir tmp;
     std::string dir = c.absolute ? tmp.path() + c.local_dir : c.local_dir;
@@ -201,7 +194,7 @@ TEST(Downloader, TheLongestFileNameDownloadsWhole) {
   Peer model(test::kModelPort);
   // The request line carries the bytes outside ASCII escaped.
   model.On("GET", "/files/model_trellane_" + std::string(239, 'n') + "%c3%a9%e2%82%ac%c3%a9%c3%a9%e2%82%ac.bin",
-           FileReply(body));
+           Reply::File(body));
   TempDir tmp;
 
   RunResult r = Drive(kModelUrl + "/files/model_trellane_" + name, tmp.path());
@@ -254,7 +247,7 @@ TEST(Downloader, AnUnreachableModelHostIsANetworkFailure) {
 TEST(Downloader, ACutConnectionFailsAndSpoilsNoEarlierCopy) {
   for (bool chunked : {false, true}) {
     Peer model(test::kModelPort);
-    Reply cut = FileReply(test::RandomBytes(300000));
+    Reply cut = Reply::File(test::RandomBytes(300000));
     cut.cut_after = 100000;
     cut.chunked = chunked;
     model.On("GET", kFilePath, cut);
@@ -274,7 +267,7 @@ TEST(Downloader, ACutConnectionFailsAndSpoilsNoEarlierCopy) {
 
 TEST(Downloader, WithoutAStatedLengthTheBarHasNoTotal) {
   Peer model(test::kModelPort);
-  Reply slow = FileReply("0123456789abcdefghij");
+  Reply slow = Reply::File("0123456789abcdefghij");
   slow.chunked = true;
   slow.byte_delay = std::chrono::milliseconds(40);
   model.On("GET", kFilePath, slow);
@@ -294,7 +287,7 @@ TEST(Downloader, ARefusedRenameLeavesNothingInTheCache) {
   for (int status : {500, 202, 204}) {
     const std::string body = test::RandomBytes(40000);
     Peer model(test::kModelPort);
-    model.On("GET", kFilePath, FileReply(body));
+    model.On("GET", kFilePath, Reply::File(body));
     RenameService local(status);
     TempDir home;
 
@@ -310,7 +303,7 @@ TEST(Downloader, ARefusedRenameLeavesNothingInTheCache) {
 
 TEST(Downloader, ARenameWithNobodyListeningIsANetworkError) {
   Peer model(test::kModelPort);
-  model.On("GET", kFilePath, FileReply("abc"));
+  model.On("GET", kFilePath, Reply::File("abc"));
   TempDir home;
   RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
   EXPECT_EQ(r.status, 1);
@@ -320,7 +313,7 @@ TEST(Downloader, ARenameWithNobodyListeningIsANetworkError) {
 
 TEST(Downloader, AnUnwritableDirectoryIsTheReturnedError) {
   Peer model(test::kModelPort);
-  model.On("GET", kFilePath, FileReply("abc"));
+  model.On("GET", kFilePath, Reply::File("abc"));
   TempDir tmp;
   const std::string ro = tmp.path() + "/ro";
   ASSERT_EQ(mkdir(ro.c_str(), 0555), 0);
@@ -341,7 +334,7 @@ TEST(Downloader, AnUnwritableDirectoryIsTheReturnedError) {
 
 TEST(Downloader, ADirectoryAtTheFilePathIsTheReturnedError) {
   Peer model(test::kModelPort);
-  model.On("GET", kFilePath, FileReply("abc"));
+  model.On("GET", kFilePath, Reply::File("abc"));
   TempDir tmp;
   ASSERT_EQ(mkdir((tmp.path() + "/demo.bin").c_str(), 0755), 0);
 
@@ -359,7 +352,7 @@ TEST(Downloader, AVanishedDirectoryFailsTheOpen) {
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, [&](const test::SeenRequest&) {
     std::filesystem::remove_all(dir);
-    return FileReply("abc");
+    return Reply::File("abc");
   });
 
   RunResult r = Drive(kFileUrl, dir);
@@ -397,7 +390,7 @@ TEST(Downloader, ASymlinkPutInPlaceOfThePartIsNeverWrittenNorPlaced) {
     std::atomic<bool> planted_early{false};
     model.On("GET", kFilePath, [&](const test::SeenRequest&) {
       if (!c.mid_body) planted_early = plant();
-      Reply slow = FileReply(test::RandomBytes(3000));
+      Reply slow = Reply::File(test::RandomBytes(3000));
       slow.byte_delay = std::chrono::milliseconds(c.mid_body ? 1 : 0);
       return slow;
     });
@@ -434,7 +427,7 @@ TEST(Downloader, ASymlinkPutInPlaceOfThePartIsNeverWrittenNorPlaced) {
 
 TEST(Downloader, AFullDiskFailsTheCopyAndLeavesNoPart) {
   Peer model(test::kModelPort);
-  model.On("GET", kFilePath, FileReply(test::RandomBytes(1000000)));
+  model.On("GET", kFilePath, Reply::File(test::RandomBytes(1000000)));
   TempDir tmp;
   std::ofstream(tmp.path() + "/demo.bin") << "good copy";
 
@@ -471,7 +464,7 @@ TEST(Downloader, TheTerminalEndsWithTheFinalLineAndAnyReason) {
            {"cut", 24, "Downloading [demo.bin] ... fail! [24B in ", "Download failed. error:  ", "EXIT=1"},
        }) {
     Peer model(test::kModelPort);
-    Reply slow = FileReply(std::string(40, 'x'));
+    Reply slow = Reply::File(std::string(40, 'x'));
     slow.byte_delay = std::chrono::milliseconds(25);
     slow.cut_after = c.cut_after;
     model.On("GET", kFilePath, slow);

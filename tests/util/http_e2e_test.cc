@@ -111,14 +111,10 @@ TEST(HttpClient, BodyIsReadOnlyAsThePolicySays) {
 
 TEST(HttpClient, GzipIsUndoneAndItsLengthCountsAsUnknown) {
   Peer peer(kPort);
-  Reply gz;
-  gz.body = test::Gzip(std::string(5000, 'z'));
-  gz.content_type = "application/octet-stream";
+  Reply gz = Reply::File(test::Gzip(std::string(5000, 'z')));
   gz.headers = {{"Content-Encoding", "gzip"}};
   peer.On("GET", "/gz", gz);
-  Reply plain;
-  plain.body = "12345";
-  plain.content_type = "application/octet-stream";
+  Reply plain = Reply::File("12345");
   peer.On("GET", "/plain", plain);
 
   auto reply = http::Send({.url = Url("/gz")});
@@ -143,9 +139,7 @@ TEST(HttpClient, InterimRepliesArePassedOver) {
 // A parser that reads ahead relies on the padding, however the body came.
 TEST(HttpClient, TheBodyKeepsItsPaddingWhateverTheReplyStates) {
   const std::string body(70000, 'p');
-  Reply stated;
-  stated.body = body;
-  stated.content_type = "application/octet-stream";  // the peer would compress a text
+  Reply stated = Reply::File(body);  // the peer would compress a text
   Reply unstated = stated;
   unstated.chunked = true;
   Reply gzipped = stated;
@@ -268,9 +262,7 @@ TEST(HttpClient, ACompressedBodyThatStopsShortIsAReadFailure) {
 
 TEST(HttpClient, SinkGetsTheHeadFirstThenTheBodyInChunks) {
   Peer peer(kPort);
-  Reply big;
-  big.body = std::string(200000, 'b');
-  big.content_type = "application/octet-stream";
+  Reply big = Reply::File(std::string(200000, 'b'));
   peer.On("GET", "/big", big);
   Reply missing = Reply::Json("{}", 404);
   peer.On("GET", "/missing", missing);
@@ -293,9 +285,7 @@ TEST(HttpClient, SinkGetsTheHeadFirstThenTheBodyInChunks) {
 
 TEST(HttpClient, ASinkRefusalBecomesTheBodyError) {
   Peer peer(kPort);
-  Reply big;
-  big.body = std::string(200000, 'b');
-  big.content_type = "application/octet-stream";
+  Reply big = Reply::File(std::string(200000, 'b'));
   peer.On("GET", "/big", big);
 
   RecordingSink at_head;

@@ -7,7 +7,7 @@ namespace {
 
 const std::vector<std::string> kTitles = {"endpoint", "connect", "enable"};
 
-TEST(AsciiTable, ShortEndpoints) {
+TEST(AsciiTable, ColumnsAsWideAsTheirTitlesAtLeast) {
   EXPECT_EQ(RenderAsciiTable(kTitles, {{"10.0.0.1", "true", "false"}, {"a", "false", "true"}}),
             "+----------+---------+--------+\n"
             "| endpoint | connect | enable |\n"
@@ -42,7 +42,7 @@ TEST(AsciiTable, WideCharactersGetExtraPadding) {
                                                                         "+-------------+---------+--------+\n");
 }
 
-TEST(AsciiTable, DisplayLength) {
+TEST(AsciiTable, WideCharactersCountTwoAndBadBytesOne) {
   struct Row {
     std::string_view text;
     std::size_t length;

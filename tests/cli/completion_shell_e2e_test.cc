@@ -68,14 +68,14 @@ const char kBashWant[] = "[velk g] get\n"
                          "[velk get -m ]\n"
                          "[velk completion bash --no] --no-descriptions\n";
 
-TEST(CompletionShellE2eTest, BashWithoutCompletionPackage) {
+TEST(CompletionShell, BashWithoutCompletionPackage) {
   auto r = RunShell("bash --norc --noprofile", kBashDriver);
   EXPECT_EQ(r.out, kBashWant);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(CompletionShellE2eTest, BashWithCompletionPackage) {
+TEST(CompletionShell, BashWithCompletionPackage) {
   const char* package = "/usr/share/bash-completion/bash_completion";
   ASSERT_TRUE(std::filesystem::exists(package)) << "scripts/setup.sh installs bash-completion";
   auto r = RunShell("bash --norc --noprofile", std::string("source ") + package + "\n" + kBashDriver);
@@ -84,7 +84,7 @@ TEST(CompletionShellE2eTest, BashWithCompletionPackage) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(CompletionShellE2eTest, BashNoDescriptionsFormCompletesTheSame) {
+TEST(CompletionShell, BashNoDescriptionsFormCompletesTheSame) {
   std::string driver = kBashDriver;
   driver.replace(driver.find("completion bash)"), 16, "completion bash --no-descriptions)");
   auto r = RunShell("bash --norc --noprofile", driver);
@@ -142,7 +142,7 @@ std::string BashTabCompletes(const std::vector<std::string>& lines, bool with_pa
   return TabCompletes("bash --norc --noprofile", load, lines);
 }
 
-TEST(CompletionShellE2eTest, BashOffersNoFileNamesWhereTheWordsMakeNoSense) {
+TEST(CompletionShell, BashOffersNoFileNamesWhereTheWordsMakeNoSense) {
   for (bool with_package : {false, true}) {
     // A flag value has no candidates of its own, so file names are right
     // there; an unknown command gets the error directive and nothing.
@@ -156,12 +156,12 @@ std::string FishTabCompletes(const std::vector<std::string>& lines) {
   return TabCompletes("fish --no-config", "velk completion fish | source", lines);
 }
 
-TEST(CompletionShellE2eTest, FishCompletesAFlagValueAfterTheEqualsSignAsAPath) {
+TEST(CompletionShell, FishCompletesAFlagValueAfterTheEqualsSignAsAPath) {
   EXPECT_EQ(FishTabCompletes({"velk get --local-dir=som", "velk get -d som"}),
             "ready\nvelk get --local-dir=something/\nvelk get -d something/\ndone\n");
 }
 
-TEST(CompletionShellE2eTest, Fish) {
+TEST(CompletionShell, FishCompletesCommandsFlagsAndShells) {
   auto r = RunShell("fish --no-config", "velk completion fish | source\n"
                                         "complete -C 'velk g'\n"
                                         "echo ==\n"
@@ -181,14 +181,14 @@ TEST(CompletionShellE2eTest, Fish) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(CompletionShellE2eTest, FishNoDescriptions) {
+TEST(CompletionShell, FishNoDescriptions) {
   auto r = RunShell("fish --no-config", "velk completion fish --no-descriptions | source\n"
                                         "complete -C 'velk l'\n");
   EXPECT_EQ(r.out, "list\nlogin\n");
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(CompletionShellE2eTest, ZshLoadsTheScript) {
+TEST(CompletionShell, ZshLoadsTheScript) {
   auto r = RunShell("zsh -f", "autoload -U compinit\n"
                               "compinit -u -D\n"
                               "source <(velk completion zsh)\n"

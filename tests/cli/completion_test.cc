@@ -37,7 +37,7 @@ std::vector<std::string> Names(const Completion& c) {
   return out;
 }
 
-TEST(CompleteTest, CandidatesAndDirectives) {
+TEST(Complete, CandidatesAndDirectives) {
   using V = std::vector<std::string>;
   struct Case {
     std::vector<std::string> words;
@@ -55,6 +55,7 @@ TEST(CompleteTest, CandidatesAndDirectives) {
       {{"get", "-m", ""}, {}, kDirectiveDefault},
       {{"get", "--model", ""}, {}, kDirectiveDefault},
       {{"get", "-qm", ""}, {}, kDirectiveDefault},
+      {{"get", "-mNAME", "-"}, {"--help", "-h", "--model", "-m", "--quiet", "-q"}, kDirectiveNoFileComp},
       {{"get", "-q", ""}, {}, kDirectiveDefault},
       {{"get", "--", "-"}, {}, kDirectiveDefault},
       {{"get", "pos", ""}, {}, kDirectiveDefault},
@@ -74,7 +75,7 @@ TEST(CompleteTest, CandidatesAndDirectives) {
   }
 }
 
-TEST(CompleteTest, OutputFormsAndDirectiveNames) {
+TEST(Complete, OutputFormsAndDirectiveNames) {
   Completion c{{{"get", "Get it"}, {"list", ""}}, kDirectiveNoFileComp};
   EXPECT_EQ(CompletionOutput(c, true), "get\tGet it\nlist\n:2\n");
   EXPECT_EQ(CompletionOutput(c, false), "get\nlist\n:2\n");
@@ -85,7 +86,7 @@ TEST(CompleteTest, OutputFormsAndDirectiveNames) {
   EXPECT_EQ(DirectiveNames(kDirectiveError | kDirectiveNoFileComp), "Error, NoFileComp");
 }
 
-TEST(CompleteTest, RequestThroughTheTreeWritesCandidatesAndClosingLine) {
+TEST(Complete, RequestThroughTheTreeWritesCandidatesAndClosingLine) {
   Tree t;
   auto c = test::RunTree(t.root, {"__complete", "get", "--m"});
   EXPECT_TRUE(c.ok);
@@ -100,7 +101,7 @@ TEST(CompleteTest, RequestThroughTheTreeWritesCandidatesAndClosingLine) {
   EXPECT_TRUE(c.err.starts_with("Error: " + c.error + "\nUsage:\n")) << c.err;
 }
 
-TEST(CompleteTest, RequestIsNotAttachedUnlessNamed) {
+TEST(Complete, RequestIsNotAttachedUnlessNamed) {
   Tree t;
   auto c = test::RunTree(t.root, {"__complet"});
   EXPECT_EQ(c.error, "unknown command \"__complet\" for \"velk\"");
@@ -109,7 +110,7 @@ TEST(CompleteTest, RequestIsNotAttachedUnlessNamed) {
   EXPECT_EQ(c.out.find("__complete"), std::string::npos);
 }
 
-TEST(FillTest, ReplacesEveryPlaceOfTheKey) {
+TEST(Fill, ReplacesEveryPlaceOfTheKey) {
   struct Case {
     std::string_view text, key, value, want;
   };
@@ -122,23 +123,6 @@ TEST(FillTest, ReplacesEveryPlaceOfTheKey) {
        }) {
     EXPECT_EQ(Fill(std::string(c.text), c.key, c.value), c.want) << c.text;
   }
-}
-
-// PowerShell offers file names for an empty result, so once the code is
-// known every way out gives a result; the error code gives no candidates.
-TEST(CompletionScriptsTest, PowerShellNeverFallsBackToFileNames) {
-  const std::string script = PowerShellScript("velk", true);
-  const auto code_read = script.find("$code = [int]$Matches[1]");
-  ASSERT_NE(code_read, std::string::npos);
-  const std::string rest = script.substr(code_read);
-  EXPECT_EQ(rest.find("{ return }"), std::string::npos) << rest;
-  EXPECT_NE(rest.find("if ($lines.Count -gt 1 -and -not ($code -band 1)) {"), std::string::npos) << rest;
-  EXPECT_NE(rest.find("if ($candidates.Count -eq 0 -and ($code -band 3)) {\n"
-                      "        # An empty result would make PowerShell offer file names.\n"
-                      "        return [System.Management.Automation.CompletionResult]::new(' ', ' ', 'ParameterValue', "
-                      "' ')\n"),
-            std::string::npos)
-      << rest;
 }
 
 }  // namespace

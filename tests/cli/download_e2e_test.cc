@@ -1,3 +1,4 @@
+// ctest-labels: threads
 // The whole road of `velk get` against the peers: presence checks, catalogue,
 // build choice, token, download URL, download and exit status.
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -67,10 +67,8 @@ struct Peers {
     auth.On("POST", kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
     model.On("GET", kModelListPath,
              Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
-    model.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
-    Reply file;
-    file.body = kFileBody;
-    file.content_type = "application/octet-stream";
+    model.On("POST", kDownloadUrlPath, Reply::Envelope(200, test::FileUrlData()));
+    Reply file = Reply::File(kFileBody);
     model.On("GET", test::kModelFilePath, file);
   }
 };
@@ -85,23 +83,15 @@ RunResult Get(std::vector<std::string> args, const std::string& cwd) {
   return Get(std::move(args), test::RunOptions{.cwd = cwd});
 }
 
+const std::string kModelUrl = test::LoopbackUrl(test::kModelPort);
 const std::vector<std::string> kChoice = {"-m", "YOLOv6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23", "-d", "out"};
 // The same build in the default layout: the cache, then the local service's move.
 const std::vector<std::string> kChoiceCached = {"-m", "YOLOv6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23"};
 
-std::string RandomBytes(std::size_t n) {
-  std::mt19937 gen(7);
-  std::string out(n, '\0');
-  for (char& c : out) c = static_cast<char>(gen());
-  return out;
-}
-
 // The body one byte per millisecond, so that a run is still streaming while
 // the test does something to it.
 Reply SlowFile(std::string body) {
-  Reply r;
-  r.body = std::move(body);
-  r.content_type = "application/octet-stream";
+  Reply r = Reply::File(std::move(body));
   r.byte_delay = std::chrono::milliseconds(1);
   return r;
 }
@@ -170,7 +160,7 @@ TEST(GetCommand, DownloadsTheChosenBuildWithTheRequestsInOrder) {
   test::TempDir dir;
   RunResult r = Get(kChoice, dir.path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(r.out.starts_with("Downloading model from http://127.0.0.1:50522 to directory: out\n\n")) << r.out;
+  EXPECT_TRUE(r.out.starts_with("Downloading model from " + kModelUrl + " to directory: out\n\n")) << r.out;
   EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(test::ReadFile(dir.path() + "/out/v6l.bin"), kFileBody);
@@ -249,23 +239,28 @@ TEST(GetCommand, WithoutAnAccountNothingIsAskedForTheFile) {
 
 TEST(GetCommand, TheReportedModelEndpointServesAllButTheFile) {
   Peers peers;
-  Peer other(50523);
+  Peer other(test::kOtherModelPort);
   peers.local.On(
       "GET", kEndpointPath,
-      Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://127.0.0.1:50523"})"));
+      Reply::Envelope(200, R"({"auth_endpoint":")" + test::LoopbackUrl(test::kAuthPort) + R"(","model_endpoint":")" +
+                               test::LoopbackUrl(test::kOtherModelPort) + R"("})"));
   other.On("GET", kModelListPath, Reply::Envelope(200, Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)})));
-  other.On("POST", kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
+  other.On("POST", kDownloadUrlPath, Reply::Envelope(200, test::FileUrlData()));
   test::TempDir dir;
   RunResult r = Get(kChoice, dir.path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(r.out.starts_with("Downloading model from http://127.0.0.1:50523 to directory: out\n\n")) << r.out;
+  EXPECT_TRUE(r.out.starts_with("Downloading model from " + test::LoopbackUrl(test::kOtherModelPort) +
+                                " to directory: out\n\n"))
+      << r.out;
   EXPECT_EQ(other.Requests("GET", kModelListPath).size(), 1u);
   EXPECT_EQ(other.Requests("POST", kDownloadUrlPath).size(), 1u);
   EXPECT_TRUE(peers.model.Requests("GET", kModelListPath).empty());
   EXPECT_EQ(peers.model.Requests("GET", test::kModelFilePath).size(), 1u);
   auto login = peers.auth.Requests("POST", kLoginPath);
   ASSERT_EQ(login.size(), 1u);
-  EXPECT_NE(login[0].body.find(R"("server_address":"http://127.0.0.1:50523")"), std::string::npos) << login[0].body;
+  EXPECT_NE(login[0].body.find(R"("server_address":")" + test::LoopbackUrl(test::kOtherModelPort) + R"(")"),
+            std::string::npos)
+      << login[0].body;
 }
 
 TEST(GetCommand, DownloadUrlRepliesAreJudgedByTheirEnvelope) {
@@ -273,7 +268,7 @@ TEST(GetCommand, DownloadUrlRepliesAreJudgedByTheirEnvelope) {
     Reply reply;
     std::string out;  // empty: the download goes ahead
   };
-  Reply code200_status500 = Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\"");
+  Reply code200_status500 = Reply::Envelope(200, test::FileUrlData());
   code200_status500.status = 500;
   Reply html = Reply::Json("<html><body>Bad Gateway</body></html>", 502);
   html.content_type = "text/html";
@@ -313,7 +308,7 @@ TEST(GetCommand, AFailedDownloadExitsOneWithTheTaskMessageOnly) {
   peers.model.On("GET", test::kModelFilePath, Reply::Json("gone", 404));
   test::TempDir dir;
   RunResult r = Get(kChoice, dir.path());
-  EXPECT_EQ(r.out, "Downloading model from http://127.0.0.1:50522 to directory: out\n\nTrellane server is not found\n");
+  EXPECT_EQ(r.out, "Downloading model from " + kModelUrl + " to directory: out\n\nTrellane server is not found\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(test::FileExists(dir.path() + "/out/v6l.bin"));
 }
@@ -378,7 +373,7 @@ TEST(GetCommand, OddChoiceTextsNeverCrash) {
 // streams into a file of its own and puts only that one in place, so both
 // complete, and whichever copy is in place is whole.
 TEST(GetCommand, TwoRunsOfOneBuildAtOnceEachPutTheirOwnWholeFile) {
-  const std::string body = RandomBytes(1200);
+  const std::string body = test::RandomBytes(1200);
   for (bool cached : {false, true}) {
     Peers peers;
     peers.model.On("GET", test::kModelFilePath, SlowFile(body));
@@ -542,8 +537,9 @@ TEST(GetCommand, WithoutAnAbsoluteHomeThePasswordDatabaseGivesIt) {
     } else {
       EXPECT_EQ(r->status, 1) << c.name << "\n" << r->out;
       EXPECT_EQ(r->out,
-                "Downloading model from http://127.0.0.1:50522 to directory: /var/opt/trellane_models\n\n"
-                "Cannot find the home directory for the download cache: set HOME, or choose a directory with -d\n")
+                "Downloading model from " + kModelUrl +
+                    " to directory: /var/opt/trellane_models\n\n"
+                    "Cannot find the home directory for the download cache: set HOME, or choose a directory with -d\n")
           << c.name;
       EXPECT_TRUE(renames.empty()) << c.name;
       EXPECT_TRUE(peers.model.Requests("GET", test::kModelFilePath).empty()) << c.name;
@@ -596,7 +592,7 @@ TEST(GetCommand, ATaskThatCannotStartFailsCleanly) {
     RunResult r = test::RunProgram("/bin/sh", words, {.env = {{"HOME", home.path()}}, .cwd = cwd.path()});
 
     const std::string target = c.cached ? "/var/opt/trellane_models" : "out";
-    EXPECT_EQ(r.out, "Downloading model from http://127.0.0.1:50522 to directory: " + target +
+    EXPECT_EQ(r.out, "Downloading model from " + kModelUrl + " to directory: " + target +
                          "\n\nCannot start the download: Resource temporarily unavailable\n")
         << c.name;
     EXPECT_EQ(r.err, "") << c.name;
@@ -644,7 +640,7 @@ TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
            {"SIGRTMAX-2, cached", SIGRTMAX - 2, nullptr, true},
        }) {
     Peers peers;
-    peers.model.On("GET", test::kModelFilePath, SlowFile(RandomBytes(60000)));
+    peers.model.On("GET", test::kModelFilePath, SlowFile(test::RandomBytes(60000)));
     test::TempDir home, tmp;
     const std::string work_dir = c.cached ? home.path() + "/.cache/trellane" : tmp.path() + "/out";
     std::filesystem::create_directories(work_dir);
@@ -688,7 +684,7 @@ TEST(GetCommand, AnEndingSignalTakesThePartialFileAlong) {
 // `velk get ... | head -3`: the reader leaves after the first progress line;
 // the download goes on to the end, its later output going nowhere.
 TEST(GetCommand, AReaderThatLeavesEarlyCostsNoFile) {
-  const std::string body = RandomBytes(1500);
+  const std::string body = test::RandomBytes(1500);
   Peers peers;
   peers.model.On("GET", test::kModelFilePath, SlowFile(body));
   test::TempDir cwd;
@@ -701,7 +697,7 @@ TEST(GetCommand, AReaderThatLeavesEarlyCostsNoFile) {
 
   EXPECT_EQ(r.err, "velk=0\n");
   EXPECT_TRUE(
-      r.out.starts_with("Downloading model from http://127.0.0.1:50522 to directory: out\n\nDownloading [v6l.bin] ..."))
+      r.out.starts_with("Downloading model from " + kModelUrl + " to directory: out\n\nDownloading [v6l.bin] ..."))
       << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
   EXPECT_EQ(test::Listing(cwd.path() + "/out"), std::vector<std::string>{"v6l.bin"});

@@ -51,7 +51,7 @@ struct Tree {
   }
 };
 
-TEST(FindTest, Selection) {
+TEST(Find, FollowsCommandNamesPastFlagsAndTheirValues) {
   struct Case {
     std::vector<std::string> args;
     std::string want_command;  // path; empty: the unknown-command error
@@ -87,7 +87,7 @@ TEST(FindTest, Selection) {
   }
 }
 
-TEST(FindTest, BooleanFlagOfTheCommandDoesNotTakeTheNextWord) {
+TEST(Find, BooleanFlagOfTheCommandDoesNotTakeTheNextWord) {
   Tree t;
   Command sub;
   sub.use = "sub";
@@ -102,7 +102,7 @@ TEST(FindTest, BooleanFlagOfTheCommandDoesNotTakeTheNextWord) {
   EXPECT_EQ(got->args, (std::vector<std::string>{"-n", "sub"}));
 }
 
-TEST(RunTest, CallsTheHandlerWithPositionalArgumentsAfterParsingFlags) {
+TEST(Run, CallsTheHandlerWithPositionalArgumentsAfterParsingFlags) {
   Tree t;
   auto c = RunTree(t.root, {"fetch", "a", "-n", "x", "--force", "b", "--", "-f"});
   EXPECT_TRUE(c.ok);
@@ -115,7 +115,7 @@ TEST(RunTest, CallsTheHandlerWithPositionalArgumentsAfterParsingFlags) {
   EXPECT_EQ(t.show_calls, 0);
 }
 
-TEST(RunTest, TheHandlersStatusIsTheRunsStatus) {
+TEST(Run, TheHandlersStatusIsTheRunsStatus) {
   for (int want : {0, 1, 7}) {
     Tree t;
     t.fetch_status = want;
@@ -129,7 +129,7 @@ TEST(RunTest, TheHandlersStatusIsTheRunsStatus) {
   EXPECT_EQ(t.fetch_calls, 0);
 }
 
-TEST(RunTest, FlagsOfOtherCommandsKeepTheirDefaults) {
+TEST(Run, FlagsOfOtherCommandsKeepTheirDefaults) {
   Tree t;
   auto c = RunTree(t.root, {"show", "--name", "x"});
   EXPECT_FALSE(c.ok);
@@ -170,7 +170,7 @@ struct RunCase {
   std::string err;
 };
 
-TEST(RunTest, ParserOutcomes) {
+TEST(Run, HelpVersionAndBadInputNeverReachAHandler) {
   const std::string fetch_help = std::string("Fetch things\n\n") + kFetchUsage;
   const RunCase cases[] = {
       {{}, true, kRootHelp, ""},
@@ -224,14 +224,14 @@ TEST(RunTest, ParserOutcomes) {
   }
 }
 
-TEST(RunTest, HelpTopicListQuotesEveryWord) {
+TEST(Run, HelpTopicListQuotesEveryWord) {
   Tree t;
   auto c = RunTree(t.root, {"help", "no", "pe", "a`b"});
   EXPECT_TRUE(c.ok);
   EXPECT_TRUE(c.err.starts_with("Unknown help topic [`no` `pe` \"a`b\"]\nUsage:\n")) << c.err;
 }
 
-TEST(RunTest, ReturnedErrorIsTheTextOfTheErrorLine) {
+TEST(Run, ReturnedErrorIsTheTextOfTheErrorLine) {
   Tree t;
   auto c = RunTree(t.root, {"fetch", "-x"});
   EXPECT_EQ(c.error, "unknown shorthand flag: 'x' in -x");
@@ -240,7 +240,7 @@ TEST(RunTest, ReturnedErrorIsTheTextOfTheErrorLine) {
   EXPECT_EQ(c.error, "unknown command \"shw\" for \"app\"\n\nDid you mean this?\n\tshow\n");
 }
 
-TEST(RunTest, HelpAndCompletionAreAttachedOnceAndHelpFirst) {
+TEST(Run, HelpAndCompletionAreAttachedOnceAndHelpFirst) {
   Tree t;
   RunTree(t.root, {});
   RunTree(t.root, {"-h"});
@@ -249,7 +249,7 @@ TEST(RunTest, HelpAndCompletionAreAttachedOnceAndHelpFirst) {
   EXPECT_EQ(names, (std::vector<std::string>{"fetch", "show", "help", "completion"}));
 }
 
-TEST(RunTest, ExistingCompletionCommandIsKept) {
+TEST(Run, ExistingCompletionCommandIsKept) {
   Tree t;
   Command mine;
   mine.use = "completion";
@@ -263,7 +263,7 @@ TEST(RunTest, ExistingCompletionCommandIsKept) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST(RunTest, NonRunnableCommandWithoutSubCommandsPrintsOnlyItsDescription) {
+TEST(Run, NonRunnableCommandWithoutSubCommandsPrintsOnlyItsDescription) {
   Command root;
   root.use = "bare";
   root.short_desc = "Bare.  \n";

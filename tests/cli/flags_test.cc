@@ -16,7 +16,7 @@ struct IntCase {
   std::optional<std::int64_t> want;  // nullopt: an error
 };
 
-TEST(ParseIntTest, Forms) {
+TEST(ParseInt, ReadsSignsBasePrefixesAndUnderscores) {
   const IntCase cases[] = {
       {"0", 0},
       {"42", 42},
@@ -70,12 +70,12 @@ TEST(ParseIntTest, Forms) {
   }
 }
 
-TEST(ParseIntTest, ErrorTexts) {
+TEST(ParseInt, BadSyntaxAndOverflowTexts) {
   EXPECT_EQ(ParseInt("abc").error().text, "parsing \"abc\": invalid syntax");
   EXPECT_EQ(ParseInt("9223372036854775808").error().text, "parsing \"9223372036854775808\": value out of range");
 }
 
-TEST(ParseBoolTest, Words) {
+TEST(ParseBool, AcceptsOnlyTheTwelveSpellings) {
   for (const char* t : {"1", "t", "T", "TRUE", "true", "True"}) EXPECT_EQ(ParseBool(t), true) << t;
   for (const char* f : {"0", "f", "F", "FALSE", "false", "False"}) EXPECT_EQ(ParseBool(f), false) << f;
   for (const char* bad : {"", "yes", "tRUE", "2", "on", " true"}) EXPECT_FALSE(ParseBool(bad).has_value()) << bad;
@@ -116,7 +116,7 @@ struct SyntaxCase {
   std::vector<std::string> want_positional;
 };
 
-TEST(ParseFlagsTest, Syntax) {
+TEST(ParseFlags, LongShortAttachedAndGroupedForms) {
   const SyntaxCase cases[] = {
       {{}, "", V("", 1, false, false, false), {}},
       {{"--host", "h1"}, "", V("h1", 1, false, false, false), {}},
@@ -205,7 +205,7 @@ TEST(ParseFlagsTest, Syntax) {
   }
 }
 
-TEST(ParseFlagsTest, RegistrationStoresDefaultsAndGivenFlagsAreMarked) {
+TEST(ParseFlags, RegistrationStoresDefaultsAndGivenFlagsAreMarked) {
   std::string text = "stale";
   std::int64_t number = 9;
   FlagSet flags;
@@ -220,7 +220,7 @@ TEST(ParseFlagsTest, RegistrationStoresDefaultsAndGivenFlagsAreMarked) {
   EXPECT_EQ(number, 7);
 }
 
-TEST(ParseFlagsTest, FlagWithoutShortFormIsNamedByLongFormInErrors) {
+TEST(ParseFlags, FlagWithoutShortFormIsNamedByLongFormInErrors) {
   std::int64_t number = 0;
   FlagSet flags;
   flags.Int(&number, "count", 0, 0, "");

@@ -1,3 +1,4 @@
+// ctest-labels: threads
 // `velk get` against file replies that must never pass for a whole file: odd
 // lines in the head or after the body, compressed streams that stop short,
 // lengths past 64 bits, a connection that goes quiet. An earlier copy stands
@@ -7,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,18 +26,11 @@ using test::Peer;
 using test::Reply;
 using test::RunResult;
 
-constexpr int kCataloguePort = 50523;
+constexpr int kCataloguePort = test::kOtherModelPort;
 const std::vector<std::string> kChoice = {"get",     "-m", "yolov6l", "-p", "fp16", "-c",
                                           "qcs8550", "-b", "qnn2.23", "-d", "out"};
 // Long enough for any hang that the fixes end to show as a failure.
 constexpr std::chrono::seconds kRunLimit{VELK_STALL_SECONDS + 30};
-
-std::string RandomBytes(std::size_t n) {
-  std::mt19937 gen(11);
-  std::string out(n, '\0');
-  for (char& c : out) c = static_cast<char>(gen());
-  return out;
-}
 
 // Everything up to the file: the local service reports a model endpoint of
 // its own for the catalogue and the download URL, so that the built-in one,
@@ -49,13 +42,13 @@ struct Peers {
 
   Peers() {
     local.On("GET", test::kEndpointPath,
-             Reply::Envelope(
-                 200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":")" + catalogue.url() + "\"}"));
+             Reply::Envelope(200, R"({"auth_endpoint":")" + test::LoopbackUrl(test::kAuthPort) +
+                                      R"(","model_endpoint":")" + catalogue.url() + "\"}"));
     local.On("GET", test::kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("POST", test::kRenamePath, Reply::Envelope(200));
     auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
     catalogue.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("yolov6l")));
-    catalogue.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
+    catalogue.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, test::FileUrlData()));
   }
 };
 
@@ -134,7 +127,7 @@ void ExpectEach(const std::string& body, const std::vector<ReplyCase>& cases) {
 }
 
 TEST(GetCommandFileReply, OnlyAnEmptyLineEndsTheHeadAndTrailersNeverTouchTheFile) {
-  const std::string body = RandomBytes(50000);
+  const std::string body = test::RandomBytes(50000);
   const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
   const std::vector<ReplyCase> cases = {
       {"a trailer line of blanks", Chunked(body, "   \r\n"), true},
@@ -147,7 +140,7 @@ TEST(GetCommandFileReply, OnlyAnEmptyLineEndsTheHeadAndTrailersNeverTouchTheFile
 }
 
 TEST(GetCommandFileReply, ALengthPast64BitsIsAFailedReply) {
-  const std::string body = RandomBytes(1 << 20);
+  const std::string body = test::RandomBytes(1 << 20);
   for (const char* length : {"9223372036854775808", "18446744073709551616", "123456789012345678901234567890"}) {
     Peers peers;
     test::RawPeer file(test::kModelPort, Head(std::string("Content-Length: ") + length + "\r\n") + body);
@@ -157,7 +150,7 @@ TEST(GetCommandFileReply, ALengthPast64BitsIsAFailedReply) {
 }
 
 TEST(GetCommandFileReply, ACompressedStreamThatStopsShortFails) {
-  const std::string body = RandomBytes(20000) + std::string(100000, 'z');
+  const std::string body = test::RandomBytes(20000) + std::string(100000, 'z');
   const std::string gz = test::Gzip(body);
   const std::string no_trailer = gz.substr(0, gz.size() - 8);  // neither CRC nor length
   const std::string half = gz.substr(0, gz.size() / 2);
@@ -182,7 +175,7 @@ TEST(GetCommandFileReply, ACompressedStreamThatStopsShortFails) {
 
 // A file reply that sends its head and part of the body, then nothing.
 TEST(GetCommandFileReply, AConnectionThatGoesQuietFailsButASlowOneNever) {
-  const std::string body = RandomBytes(30000);
+  const std::string body = test::RandomBytes(30000);
   {
     Peers peers;
     test::RawPeer file(test::kModelPort, [&](int fd, const std::atomic<bool>& stopping) {

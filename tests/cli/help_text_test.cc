@@ -8,7 +8,7 @@
 namespace velk::cli {
 namespace {
 
-TEST(FlagBlockTest, SortsByLongNameAndAlignsThreeBlanksAfterTheLongestFlagForm) {
+TEST(FlagBlock, SortsByLongNameAndAlignsThreeBlanksAfterTheLongestFlagForm) {
   std::string text, plain;
   std::int64_t n = 0;
   bool b = false;
@@ -23,14 +23,14 @@ TEST(FlagBlockTest, SortsByLongNameAndAlignsThreeBlanksAfterTheLongestFlagForm) 
                               "  -z, --zeta string    last\n");
 }
 
-TEST(FlagBlockTest, TrueBooleanDefaultIsShown) {
+TEST(FlagBlock, TrueBooleanDefaultIsShown) {
   bool b = false;
   FlagSet flags;
   flags.Bool(&b, "on", 'o', true, "switch");
   EXPECT_EQ(FlagBlock(flags), "  -o, --on   switch (default true)\n");
 }
 
-TEST(UsageTextTest, UseLineSectionsAndNamePadding) {
+TEST(UsageText, UseLineSectionsAndNamePadding) {
   Command root, leaf, longname;
   root.use = "tool";
   leaf.use = "leaf <x>";
@@ -58,7 +58,7 @@ TEST(UsageTextTest, UseLineSectionsAndNamePadding) {
                              "Use \"tool [command] --help\" for more information about a command.\n");
 }
 
-TEST(UsageTextTest, HiddenAndUnrunnableChildrenAreNotListedButHelpIs) {
+TEST(UsageText, HiddenAndUnrunnableChildrenAreNotListedButHelpIs) {
   Command root, hidden, empty, help;
   root.use = "tool";
   hidden.use = "secret";
@@ -76,7 +76,7 @@ TEST(UsageTextTest, HiddenAndUnrunnableChildrenAreNotListedButHelpIs) {
                              "Use \"tool [command] --help\" for more information about a command.\n");
 }
 
-TEST(HelpTextTest, LongDescriptionWinsAndTrailingWhiteSpaceIsTrimmed) {
+TEST(HelpText, LongDescriptionWinsAndTrailingWhiteSpaceIsTrimmed) {
   Command cmd;
   cmd.use = "x";
   cmd.short_desc = "short";
@@ -87,7 +87,7 @@ TEST(HelpTextTest, LongDescriptionWinsAndTrailingWhiteSpaceIsTrimmed) {
   EXPECT_EQ(HelpText(cmd), "short\n\nUsage:\n  x\n");
 }
 
-TEST(VersionLineTest, NameVersionAndValue) {
+TEST(VersionLine, NameVersionAndValue) {
   Command root;
   root.use = "velk";
   root.version = "1.2.55";

@@ -1,3 +1,4 @@
+// ctest-labels: threads
 // login, list and get behind an HTTPS proxy: the remote endpoints have names
 // that are not loopback, so every request to them goes through a CONNECT
 // tunnel to a TLS peer whose throwaway CA the run trusts.
@@ -20,17 +21,13 @@ using test::Peer;
 using test::Reply;
 using test::RunResult;
 
-constexpr int kProxyPort = 50532;
-const std::string kAuth = "https://auth.example.test:" + std::to_string(test::kAuthPort);
-const std::string kModels = "https://models.example.test:" + std::to_string(test::kAuthPort);
+using test::kProxyPort;
+// The TLS peer behind the proxy stands for both remote endpoints.
+const std::string kAuthTarget = "auth.example.test:" + std::to_string(test::kAuthPort);
+const std::string kModelsTarget = "models.example.test:" + std::to_string(test::kAuthPort);
+const std::string kAuth = "https://" + kAuthTarget;
+const std::string kModels = "https://" + kModelsTarget;
 const std::string kFileBody(300000, 'p');
-
-Reply FileReply() {
-  Reply file;
-  file.body = kFileBody;
-  file.content_type = "application/octet-stream";
-  return file;
-}
 
 // Both remote endpoints on one TLS peer behind the proxy; the local service
 // names them. The file itself comes from the built-in model endpoint.
@@ -49,9 +46,9 @@ struct Peers {
     local.On("POST", test::kAccountPath, Reply::Json(""));
     remote.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
     remote.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("YOLOv6l")));
-    remote.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
-    remote.On("GET", test::kModelFilePath, FileReply());
-    files.On("GET", test::kModelFilePath, FileReply());
+    remote.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, test::FileUrlData()));
+    remote.On("GET", test::kModelFilePath, Reply::File(kFileBody));
+    files.On("GET", test::kModelFilePath, Reply::File(kFileBody));
   }
 
   test::RunOptions Options(const std::string& cwd = "") const {
@@ -62,7 +59,7 @@ struct Peers {
   }
 };
 
-TEST(HttpsProxyE2e, LoginListAndGetGoThroughTheTunnel) {
+TEST(HttpsProxy, LoginListAndGetGoThroughTheTunnel) {
   Peers peers;
   RunResult login = test::RunVelk({"login", "-u", "user123", "-p", "word579"}, peers.Options());
   EXPECT_EQ(login.out, "Login successfully.\n");
@@ -83,23 +80,23 @@ TEST(HttpsProxyE2e, LoginListAndGetGoThroughTheTunnel) {
   EXPECT_TRUE(test::ReadFile(dir.path() + "/out/v6l.bin") == kFileBody);
 
   EXPECT_EQ(peers.proxy.Connects(), (std::vector<std::string>{
-                                        "CONNECT auth.example.test:50521 HTTP/1.1",    // login
-                                        "CONNECT models.example.test:50521 HTTP/1.1",  // list
-                                        "CONNECT models.example.test:50521 HTTP/1.1",  // get: catalogue
-                                        "CONNECT auth.example.test:50521 HTTP/1.1",    // get: sign-in
-                                        "CONNECT models.example.test:50521 HTTP/1.1",  // get: download URL
+                                        "CONNECT " + kAuthTarget + " HTTP/1.1",    // login
+                                        "CONNECT " + kModelsTarget + " HTTP/1.1",  // list
+                                        "CONNECT " + kModelsTarget + " HTTP/1.1",  // get: catalogue
+                                        "CONNECT " + kAuthTarget + " HTTP/1.1",    // get: sign-in
+                                        "CONNECT " + kModelsTarget + " HTTP/1.1",  // get: download URL
                                     }));
   EXPECT_EQ(peers.remote.Requests().size(), 5u);
 }
 
-TEST(HttpsProxyE2e, AFileThroughTheTunnelIsWrittenOnce) {
+TEST(HttpsProxy, AFileThroughTheTunnelIsWrittenOnce) {
   Peers peers;
   test::TempDir dir;
   RunResult r = test::RunProgram(VELK_DOWNLOAD_DRIVER, {kModels + test::kModelFilePath, dir.path()}, peers.Options());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
   EXPECT_TRUE(test::ReadFile(dir.path() + "/v6l.bin") == kFileBody);
-  EXPECT_EQ(peers.proxy.Connects(), std::vector<std::string>{"CONNECT models.example.test:50521 HTTP/1.1"});
+  EXPECT_EQ(peers.proxy.Connects(), std::vector<std::string>{"CONNECT " + kModelsTarget + " HTTP/1.1"});
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// ctest-labels: threads
 // Nothing the remote service answers can send velk to the local management
 // service: a redirect there, however loopback is spelled, fails like a
 // connection that could not be made, and the local service sees nothing.
@@ -42,7 +43,7 @@ struct Peers {
     local.On("POST", test::kAccountPath, Reply::Envelope(200));
     auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
     model.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("YOLOv6l")));
-    model.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
+    model.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, test::FileUrlData()));
     std::filesystem::create_directory(dir.path() + "/out");
     std::ofstream(dir.path() + "/out/v6l.bin") << "earlier copy";
   }
@@ -50,7 +51,7 @@ struct Peers {
   RunResult Get() { return test::RunVelk(kChoice, {.cwd = dir.path()}); }
 };
 
-TEST(LocalServiceGuardE2e, ADownloadUrlRedirectNeverPostsToTheLocalService) {
+TEST(LocalServiceGuard, ADownloadUrlRedirectNeverPostsToTheLocalService) {
   for (const auto& host : kLoopbackSpellings) {
     Peers peers;
     peers.model.On("POST", test::kDownloadUrlPath, RedirectTo(307, host));
@@ -63,7 +64,7 @@ TEST(LocalServiceGuardE2e, ADownloadUrlRedirectNeverPostsToTheLocalService) {
   }
 }
 
-TEST(LocalServiceGuardE2e, AFileRedirectNeverReadsTheLocalService) {
+TEST(LocalServiceGuard, AFileRedirectNeverReadsTheLocalService) {
   for (const auto& host : kLoopbackSpellings) {
     Peers peers;
     peers.model.On("GET", test::kModelFilePath, RedirectTo(302, host));
@@ -77,15 +78,13 @@ TEST(LocalServiceGuardE2e, AFileRedirectNeverReadsTheLocalService) {
 }
 
 // Test builds run the remote service on loopback: its other ports stay in reach.
-TEST(LocalServiceGuardE2e, ARedirectToAnotherLoopbackPortIsFollowed) {
+TEST(LocalServiceGuard, ARedirectToAnotherLoopbackPortIsFollowed) {
   Peers peers;
   Reply away;
   away.status = 302;
   away.headers = {{"Location", "http://localhost:" + std::to_string(test::kAuthPort) + test::kModelFilePath}};
   peers.model.On("GET", test::kModelFilePath, away);
-  Reply file;
-  file.body = "the file";
-  file.content_type = "application/octet-stream";
+  Reply file = Reply::File("the file");
   peers.auth.On("GET", test::kModelFilePath, file);
   RunResult r = peers.Get();
   EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;

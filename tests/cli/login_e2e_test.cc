@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "models/login_env.h"
+#include "support/download_answers.h"
 #include "support/emulator.h"
 #include "support/paths.h"
 #include "support/peer.h"
@@ -33,12 +34,7 @@ using test::kAccountPath;
 using test::kEndpointPath;
 using test::kLoginPath;
 constexpr const char* kOtherKey = "Zx8Yw7Vu6Ts5Rq4P";
-const std::string kModelBase = "http://127.0.0.1:" + std::to_string(test::kModelPort);
-
-std::string BuiltInKey() {
-  test::ScopedEnv unset("VELK_ACCOUNT_KEY", std::nullopt);
-  return *AccountKey();
-}
+const std::string kModelBase = test::LoopbackUrl(test::kModelPort);
 
 // The log-in body the remote must see for these credentials.
 std::string LoginBody(const std::string& account, const std::string& password, const std::string& server = kModelBase) {
@@ -46,7 +42,7 @@ std::string LoginBody(const std::string& account, const std::string& password, c
 }
 
 // The account as the local service received it, deciphered.
-LoginEnv Stored(const Peer& local, const std::string& key = BuiltInKey()) {
+LoginEnv Stored(const Peer& local, const std::string& key = test::BuiltInAccountKey()) {
   auto posts = local.Requests("POST", kAccountPath);
   EXPECT_EQ(posts.size(), 1u);
   if (posts.empty()) return {};
@@ -87,9 +83,9 @@ TEST(LoginCommand, FlagsOnlyNoPrompt) {
 
 TEST(LoginCommand, TheServerAddressIsTheModelEndpointInUse) {
   Peers peers;
-  peers.local.On(
-      "GET", kEndpointPath,
-      Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://m.test"})"));
+  peers.local.On("GET", kEndpointPath,
+                 Reply::Envelope(200, R"({"auth_endpoint":")" + test::LoopbackUrl(test::kAuthPort) +
+                                          R"(","model_endpoint":"http://m.test"})"));
   auto got = RunVelk({"login", "-u", "u", "-p", "p"});
   EXPECT_EQ(got.out, "Login successfully.\n");
   EXPECT_EQ(peers.remote.Requests().at(0).body, LoginBody("u", "p", "http://m.test"));
@@ -204,7 +200,7 @@ TEST(LoginCommand, NoLocalServiceIsTheStoresTransportError) {
   Peer remote(test::kAuthPort);
   remote.On("POST", kLoginPath, Reply::Envelope(200, R"({"access_token":"t"})"));
   auto got = RunVelk({"login", "-u", "u", "-p", "p"});
-  EXPECT_TRUE(got.out.starts_with(std::string("Post \"http://127.0.0.1:50511") + kAccountPath + "\": ")) << got.out;
+  EXPECT_TRUE(got.out.starts_with("Post \"" + test::LoopbackUrl(test::kLocalPort) + kAccountPath + "\": ")) << got.out;
   EXPECT_TRUE(got.out.ends_with("\n"));
   EXPECT_EQ(std::count(got.out.begin(), got.out.end(), '\n'), 1);
   EXPECT_EQ(got.status, 1);

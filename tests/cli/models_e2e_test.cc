@@ -47,7 +47,7 @@ Reply Page(const std::vector<std::string>& models) {
 const std::string kHeadingOnly = "Model  Precision  Chipset  Backend\n"
                                  "-----  ---------  -------  -------\n";
 
-TEST(ListE2eTest, TheWorkedExampleByteForByte) {
+TEST(ListCommand, TheWorkedExampleByteForByte) {
   Peer models(test::kModelPort);
   models.On("GET", kModelListPath, Page({Model("YOLOv6l", {{"FP16", "Qualcomm QCS8550", "QNN2.23"}})}));
   auto got = RunVelk({"list"});
@@ -62,9 +62,9 @@ TEST(ListE2eTest, TheWorkedExampleByteForByte) {
   EXPECT_EQ(seen[0].query, "index=1&limit=10000");
 }
 
-TEST(ListE2eTest, EveryBuildOfEveryModelInOrder) {
+TEST(ListCommand, EveryBuildOfEveryModelInOrder) {
   Peer local(test::kLocalPort);
-  Peer models(50533);
+  Peer models(test::kSecondPeerPort);
   local.On("GET", kEndpointPath,
            Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:1","model_endpoint":")" + models.url() + "\"}"));
   models.On("GET", kModelListPath,
@@ -83,7 +83,7 @@ TEST(ListE2eTest, EveryBuildOfEveryModelInOrder) {
   EXPECT_EQ(seen[0].query, "index=1&limit=10000&model_name=yolo");
 }
 
-TEST(ListE2eTest, NothingToListGivesTheHeadingAlone) {
+TEST(ListCommand, NothingToListGivesTheHeadingAlone) {
   for (const Reply& reply : {Page({}), Page({Model("a", {}), Model("b", {})}), Reply::Envelope(200),
                              Reply::Json(R"({"code":500,"message":"{\"en\":\"nope\"}"})")}) {
     Peer models(test::kModelPort);
@@ -97,7 +97,7 @@ TEST(ListE2eTest, NothingToListGivesTheHeadingAlone) {
   }
 }
 
-TEST(ListE2eTest, AFailedQueryPrintsItsErrorAndExits1) {
+TEST(ListCommand, AFailedQueryPrintsItsErrorAndExits1) {
   const std::string good = "{\"code\":200,\"data\":{\"models\":[" + Model("m", {{"p", "s", "b"}}) + "]}}";
   struct Case {
     Reply reply;
@@ -120,7 +120,7 @@ TEST(ListE2eTest, AFailedQueryPrintsItsErrorAndExits1) {
 // Replies read whole into memory: one that grows past any real catalogue,
 // one whose compressed stream stops short of its end, and a service that
 // never answers; each is a failed query, never a crash or a hang.
-TEST(ListE2eTest, RepliesWithoutABoundOrAnEndFail) {
+TEST(ListCommand, RepliesWithoutABoundOrAnEndFail) {
   const std::string list_failed = "Unable to retrieve model list\n";
   const std::string gz_page =
       test::Gzip("{\"code\":200,\"data\":{\"models\":[" + Model("m", {{"p", "s", "b"}}) + "]}}");
@@ -172,7 +172,7 @@ TEST(ListE2eTest, RepliesWithoutABoundOrAnEndFail) {
   }
 }
 
-TEST(ListE2eTest, ABadDataFieldFailsTheWholeList) {
+TEST(ListCommand, ABadDataFieldFailsTheWholeList) {
   Peer models(test::kModelPort);
   models.On("GET", kModelListPath, Reply::Envelope(200, R"({"models":[{"model_name":"m","developing":1}]})"));
   auto got = RunVelk({"list"});
@@ -182,7 +182,7 @@ TEST(ListE2eTest, ABadDataFieldFailsTheWholeList) {
   EXPECT_EQ(got.status, 1);
 }
 
-TEST(ListE2eTest, NoModelEndpointToReachIsANetworkError) {
+TEST(ListCommand, NoModelEndpointToReachIsANetworkError) {
   const std::string network = "Please check your network connection or configured domain name\n";
   {
     // Nothing listening at all: the built-in pair is used and refused.
@@ -205,7 +205,7 @@ TEST(ListE2eTest, NoModelEndpointToReachIsANetworkError) {
   }
 }
 
-TEST(ListE2eTest, WidthsCountCharactersNotBytes) {
+TEST(ListCommand, WidthsCountCharactersNotBytes) {
   Peer models(test::kModelPort);
   models.On("GET", kModelListPath,
             Page({Model("\xE6\xA8\xA1\xE5\x9E\x8B", {{"FP16", "Qualcomm QCS8550", "QNN2.23"}}),
@@ -218,7 +218,7 @@ TEST(ListE2eTest, WidthsCountCharactersNotBytes) {
   EXPECT_EQ(got.status, 0);
 }
 
-TEST(ListE2eTest, TheNameIsSentAsOneEscapedParameter) {
+TEST(ListCommand, TheNameIsSentAsOneEscapedParameter) {
   Peer models(test::kModelPort);
   models.On("GET", kModelListPath, Page({}));
   auto got = RunVelk({"list", "a&limit=1 b"});
@@ -230,7 +230,7 @@ TEST(ListE2eTest, TheNameIsSentAsOneEscapedParameter) {
 // Replies that only the generic reading takes print the table it reads:
 // rows already taken from a models list that a later one replaces are
 // dropped, and an invalid byte reads as U+FFFD, one character wide.
-TEST(ListE2eTest, RepliesLeftToTheGenericReadingPrintItsTable) {
+TEST(ListCommand, RepliesLeftToTheGenericReadingPrintItsTable) {
   const std::string first = Model("first", {{"FP16", "c1", "b1"}, {"INT8", "c2", "b2"}});
   const std::string second = Model("second", {{"W8A16", "chip", "bk"}});
   struct Case {

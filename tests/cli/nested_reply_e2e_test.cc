@@ -47,7 +47,7 @@ struct Case {
   int status;
 };
 
-TEST(NestedReplyE2eTest, ADeepReplyIsAFailureToReadWithItsUsualOutcome) {
+TEST(NestedReply, ADeepReplyIsAFailureToReadWithItsUsualOutcome) {
   const std::string deep_msg = "{\"z\":" + kDeepList + ",\"en\":\"refused\"}";
   std::string quoted_msg;
   for (char c : deep_msg) quoted_msg += c == '"' ? std::string("\\\"") : std::string(1, c);

@@ -260,7 +260,7 @@ const std::vector<Action> kActions = {
 TEST(NodeCommand, NoServicePrintsTheTransportErrorAndFails) {
   for (const auto& action : kActions) {
     auto run = RunVelk(action.args);
-    EXPECT_TRUE(run.out.starts_with("Post \"http://127.0.0.1:50511" + action.path + "\": ")) << run.out;
+    EXPECT_TRUE(run.out.starts_with("Post \"" + test::LoopbackUrl(test::kLocalPort) + action.path + "\": ")) << run.out;
     EXPECT_TRUE(run.out.ends_with("\n")) << run.out;
     EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
     EXPECT_EQ(run.err, "");

@@ -30,7 +30,7 @@ const char* WhyNoLimit() {
   return nullptr;
 }
 
-TEST(OutOfMemoryE2eTest, ARunWithoutMemoryTellsSoAndExits1) {
+TEST(OutOfMemory, ARunWithoutMemoryTellsSoAndExits1) {
   if (const char* why = WhyNoLimit()) GTEST_SKIP() << why;
   // Three megabytes of reply, a million values once read: far more than the
   // 48 MiB of address space the run is given.
@@ -48,7 +48,7 @@ TEST(OutOfMemoryE2eTest, ARunWithoutMemoryTellsSoAndExits1) {
 
 // Memory that runs out while a reply comes in, inside the HTTP library's
 // callbacks, fails the request like any other reading failure.
-TEST(OutOfMemoryE2eTest, AReplyTooBigForMemoryFailsItsRequest) {
+TEST(OutOfMemory, AReplyTooBigForMemoryFailsItsRequest) {
   if (const char* why = WhyNoLimit()) GTEST_SKIP() << why;
   // A stated length of 200 MB, within the cap on replies but not the limit.
   test::RawPeer models(test::kModelPort, [](int fd, const std::atomic<bool>&) {

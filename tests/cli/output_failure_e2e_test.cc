@@ -1,3 +1,4 @@
+// ctest-labels: threads
 // Output that cannot be written: a full device fails the run with a line on
 // standard error, like the standard tools; a reader that went away ends it
 // as it always has, by SIGPIPE and without a word.
@@ -105,10 +106,8 @@ struct Peers {
     local.On("POST", test::kAccountPath, Reply::Envelope(200));
     auth.On("POST", test::kLoginPath, Reply::Envelope(200, R"({"access_token":"tok-1"})"));
     model.On("GET", test::kModelListPath, Reply::Envelope(200, test::OneBuildCatalogue("yolov6l")));
-    model.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\""));
-    Reply file;
-    file.body = kFileBody;
-    file.content_type = "application/octet-stream";
+    model.On("POST", test::kDownloadUrlPath, Reply::Envelope(200, test::FileUrlData()));
+    Reply file = Reply::File(kFileBody);
     model.On("GET", test::kModelFilePath, file);
   }
 };
@@ -132,7 +131,7 @@ std::string Words(const std::vector<std::string>& args) {
   return out;
 }
 
-TEST(OutputFailureE2eTest, AFullDeviceFailsTheRunWithALineOnStandardError) {
+TEST(OutputFailure, AFullDeviceFailsTheRunWithALineOnStandardError) {
   Peers peers;
   test::TempDir dir;
   for (const auto& args : kCommands) {
@@ -142,7 +141,7 @@ TEST(OutputFailureE2eTest, AFullDeviceFailsTheRunWithALineOnStandardError) {
   }
 }
 
-TEST(OutputFailureE2eTest, AFullDeviceFailsADownloadThatOtherwiseCompleted) {
+TEST(OutputFailure, AFullDeviceFailsADownloadThatOtherwiseCompleted) {
   Peers peers;
   test::TempDir dir;
   Outcome got = RunIntoFullDevice({"get", "-m", "yolov6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23", "-d", "out"},
@@ -153,7 +152,7 @@ TEST(OutputFailureE2eTest, AFullDeviceFailsADownloadThatOtherwiseCompleted) {
   EXPECT_EQ(test::ReadFile(dir.path() + "/out/v6l.bin"), kFileBody);
 }
 
-TEST(OutputFailureE2eTest, AReaderThatWentAwayEndsTheRunByTheSignalAsBefore) {
+TEST(OutputFailure, AReaderThatWentAwayEndsTheRunByTheSignalAsBefore) {
   Peers peers;
   test::TempDir dir;
   for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"list"}, {"node", "-l"}}) {

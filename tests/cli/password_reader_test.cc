@@ -29,7 +29,7 @@ PasswordEntry TypeAtPrompt(Pty& pty, const std::string& keys) {
   return entry.get();
 }
 
-TEST(ReadPassword, ByteRules) {
+TEST(ReadPassword, EndKeysErasingAndQuotingByByte) {
   struct Case {
     const char* name;
     std::string keys;

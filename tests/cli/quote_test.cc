@@ -8,7 +8,7 @@
 namespace velk::cli {
 namespace {
 
-TEST(QuoteTest, Texts) {
+TEST(Quote, EscapesAllButPrintableUtf8) {
   EXPECT_EQ(Quote(""), "\"\"");
   EXPECT_EQ(Quote("a\"b\\c"), "\"a\\\"b\\\\c\"");
   EXPECT_EQ(Quote("\t\n\r\a\b\f\v\x01\x7f"), "\"\\t\\n\\r\\a\\b\\f\\v\\x01\\x7f\"");
@@ -18,7 +18,7 @@ TEST(QuoteTest, Texts) {
   EXPECT_EQ(Quote("it's"), "\"it's\"");
 }
 
-TEST(QuoteTest, CharactersAndLists) {
+TEST(Quote, CharsInSingleQuotesListWordsInBackquotesWherePossible) {
   EXPECT_EQ(QuoteChar('x'), "'x'");
   EXPECT_EQ(QuoteChar('\''), "'\\''");
   EXPECT_EQ(QuoteChar('"'), "'\"'");

@@ -146,7 +146,7 @@ Case UnknownCommand(std::vector<std::string> args, const std::string& text) {
   return {std::move(args), text + "\n", "Error: " + text + "\n" + kHint, 1};
 }
 
-TEST(RootE2eTest, ParserOutcomes) {
+TEST(RootCommand, HelpVersionAndParseErrorTexts) {
   const std::string did_you_mean = "\n\nDid you mean this?\n";
   const Case cases[] = {
       {{}, kRootHelp, "", 0},
@@ -199,7 +199,7 @@ TEST(RootE2eTest, ParserOutcomes) {
 
 // Words a user might type by accident: the parser answers with its exact
 // report, or handles them normally, and never crashes.
-TEST(RootE2eTest, OddWordsNeverCrashTheParser) {
+TEST(RootCommand, OddWordsNeverCrashTheParser) {
   const std::string long_word(100000, 'a');
   const std::string long_flag = "--" + std::string(100000, 'z');
   const Case cases[] = {
@@ -233,7 +233,7 @@ TEST(RootE2eTest, OddWordsNeverCrashTheParser) {
   }
 }
 
-TEST(RootE2eTest, CompletionCommandsPrintTheirScripts) {
+TEST(RootCommand, CompletionCommandsPrintTheirScripts) {
   for (const char* shell : {"bash", "zsh", "fish", "powershell"}) {
     auto got = RunVelk({"completion", shell});
     EXPECT_EQ(got.status, 0) << shell;
@@ -245,7 +245,7 @@ TEST(RootE2eTest, CompletionCommandsPrintTheirScripts) {
   }
 }
 
-TEST(RootE2eTest, CompletionRequest) {
+TEST(RootCommand, CompletionRequestListsCandidatesAndDirective) {
   auto got = RunVelk({"__complete", "g"});
   EXPECT_EQ(got.out, "get\tDownload models from the Trellane\n:2\n");
   EXPECT_EQ(got.err, "Completion ended with directive: NoFileComp\n");

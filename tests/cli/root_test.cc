@@ -31,7 +31,7 @@ std::string StandardOutputOf(const std::function<void()>& body) {
   return text;
 }
 
-TEST(CommandTreeTest, EachTreeKeepsItsOwnFlagValues) {
+TEST(CommandTree, EachTreeKeepsItsOwnFlagValues) {
   struct Case {
     std::vector<std::string> first, second;
     std::string first_out, second_out;

@@ -88,11 +88,8 @@ struct Peers {
     model.On("GET", "/api/v1/model/front-end/list", [list, broken](const test::SeenRequest& seen) {
       return seen.query.ends_with("model_name=broken") ? broken(seen) : list(seen);
     });
-    model.On("POST", "/api/v1/performance-reference/download",
-             watch.Answer(Reply::Envelope(200, std::string("\"") + test::kModelFilePath + "\"")));
-    Reply file;
-    file.body = kFileBody;
-    file.content_type = "application/octet-stream";
+    model.On("POST", "/api/v1/performance-reference/download", watch.Answer(Reply::Envelope(200, test::FileUrlData())));
+    Reply file = Reply::File(kFileBody);
     model.On("GET", test::kModelFilePath, watch.Answer(file));
   }
 

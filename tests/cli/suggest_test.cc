@@ -9,7 +9,7 @@
 namespace velk::cli {
 namespace {
 
-TEST(LevenshteinTest, Distances) {
+TEST(Levenshtein, CountsByteEdits) {
   EXPECT_EQ(Levenshtein("", ""), 0u);
   EXPECT_EQ(Levenshtein("", "abc"), 3u);
   EXPECT_EQ(Levenshtein("lst", "list"), 1u);
@@ -19,7 +19,7 @@ TEST(LevenshteinTest, Distances) {
   EXPECT_EQ(Levenshtein("\xc3\xa9", "e"), 2u);  // bytes, not characters
 }
 
-TEST(SuggestTest, DistancePrefixOrderAndHelpNeverSuggested) {
+TEST(Suggest, DistancePrefixOrderAndHelpNeverSuggested) {
   Command root, get, login, node, list, help, completion, hidden;
   auto run = [](Command&, const std::vector<std::string>&) { return 0; };
   for (auto [c, use] : {std::pair{&get, "get"},

@@ -24,14 +24,14 @@ std::string Table(std::string_view text) {
   return w.Flush();
 }
 
-TEST(TabWriter, WorkedExample) {
+TEST(TabWriter, PadsEachColumnToItsWidestCellPlusTwo) {
   EXPECT_EQ(Table(std::string(kHead) + "YOLOv6l\tFP16\tQualcomm QCS8550\tQNN2.23\n"),
             "Model    Precision  Chipset           Backend\n"
             "-----    ---------  -------           -------\n"
             "YOLOv6l  FP16       Qualcomm QCS8550  QNN2.23\n");
 }
 
-TEST(TabWriter, LayoutCases) {
+TEST(TabWriter, EmptyCellsAndControlsInsideValues) {
   struct Case {
     std::string_view name;
     std::string rows;

@@ -32,7 +32,7 @@ std::string OnTerminal(const std::string& text) {
   return out;
 }
 
-TEST(TerminalTextE2eTest, ControlCharactersFromRepliesShowAsQuestionMarksOnATerminalOnly) {
+TEST(TerminalText, ControlCharactersFromRepliesShowAsQuestionMarksOnATerminalOnly) {
   const std::vector<Case> cases = {
       {"a catalogue's texts",
        {"list"},

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "service/services.h"
+#include "support/download_answers.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/scoped_env.h"
@@ -18,11 +19,6 @@ using test::Reply;
 
 using test::kAccountPath;
 constexpr const char* kOtherKey = "Zx8Yw7Vu6Ts5Rq4P";
-
-std::string BuiltInKey() {
-  test::ScopedEnv unset("VELK_ACCOUNT_KEY", std::nullopt);
-  return *AccountKey();
-}
 
 std::string Encipher(const std::string& plain, const std::string& key) { return *AesEncryptCBC(plain, key); }
 
@@ -46,7 +42,7 @@ TEST(WriteAccount, PostsBothFieldsEncipheredAndTheAddressUnchanged) {
     EXPECT_EQ(seen[0].method, "POST");
     EXPECT_EQ(seen[0].path, kAccountPath);
     EXPECT_EQ(seen[0].Header("Content-Type"), "application/json");
-    std::string key = BuiltInKey();
+    std::string key = test::BuiltInAccountKey();
     // Keys in order, every key present, nothing between the tokens.
     EXPECT_EQ(seen[0].body, "{\"account\":\"" + Encipher(env.account, key) + "\",\"password\":\"" +
                                 Encipher(env.password, key) + "\",\"server_address\":\"" + env.server_address + "\"}");
@@ -90,7 +86,7 @@ TEST(AccountKeySetting, AValidKeyEnciphersTheStoredForm) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(*AesDecryptCBC(stored->account, kOtherKey), "user");
   EXPECT_EQ(*AesDecryptCBC(stored->password, kOtherKey), "pw");
-  EXPECT_NE(stored->account, Encipher("user", BuiltInKey()));
+  EXPECT_NE(stored->account, Encipher("user", test::BuiltInAccountKey()));
 
   local.On("GET", kAccountPath, Reply::Envelope(200, StoredData("user", "pw", "", kOtherKey)));
   auto read = account_service.ReadAccount();
@@ -104,7 +100,7 @@ TEST(AccountKeySetting, AnInvalidKeySendsNothing) {
     test::ScopedEnv key("VELK_ACCOUNT_KEY", bad);
     Peer local(test::kLocalPort);
     local.On("POST", kAccountPath, Reply::Json(""));
-    local.On("GET", kAccountPath, Reply::Envelope(200, StoredData("u", "p", "", BuiltInKey())));
+    local.On("GET", kAccountPath, Reply::Envelope(200, StoredData("u", "p", "", test::BuiltInAccountKey())));
     auto written = account_service.WriteAccount({"u", "p", ""});
     ASSERT_FALSE(written) << bad;
     EXPECT_EQ(written.error().text, "VELK_ACCOUNT_KEY must be 16 letters and digits");
@@ -135,7 +131,7 @@ TEST(ReadAccount, GivesBackWhatWasWritten) {
 }
 
 TEST(ReadAccount, KeysMatchWithoutRegardToCase) {
-  std::string key = BuiltInKey();
+  std::string key = test::BuiltInAccountKey();
   Peer local(test::kLocalPort);
   local.On("GET", kAccountPath,
            Reply::Envelope(200, "{\"ACCOUNT\":\"" + Encipher("u", key) + "\",\"Password\":\"" + Encipher("p", key) +
@@ -146,8 +142,8 @@ TEST(ReadAccount, KeysMatchWithoutRegardToCase) {
   EXPECT_EQ(read->password, "p");
 }
 
-TEST(ReadAccount, Failures) {
-  std::string key = BuiltInKey();
+TEST(ReadAccount, RefusalsAndBadRepliesFailWithTheirText) {
+  std::string key = test::BuiltInAccountKey();
   std::string good = Encipher("u", key);
   struct Case {
     const char* name;
@@ -217,7 +213,8 @@ TEST(AccountRequests, NothingListeningGivesTheTransportErrorOfEachMethod) {
        }) {
     Status status = c.call();
     ASSERT_FALSE(status) << c.method;
-    EXPECT_TRUE(status.error().text.starts_with(c.method + " \"http://127.0.0.1:50511" + kAccountPath + "\": "))
+    EXPECT_TRUE(
+        status.error().text.starts_with(c.method + " \"" + test::LoopbackUrl(test::kLocalPort) + kAccountPath + "\": "))
         << status.error().text;
   }
 }

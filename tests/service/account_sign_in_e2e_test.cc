@@ -22,8 +22,8 @@ using test::kAccountPath;
 using test::kEndpointPath;
 using test::kLoginPath;
 constexpr const char* kDigest579 = "9395ac2a1dc9f4a2e4d810a2fba5b883";  // MD5 of "word579"
-const std::string kAuthBase = "http://127.0.0.1:" + std::to_string(test::kAuthPort);
-const std::string kModelBase = "http://127.0.0.1:" + std::to_string(test::kModelPort);
+const std::string kAuthBase = test::LoopbackUrl(test::kAuthPort);
+const std::string kModelBase = test::LoopbackUrl(test::kModelPort);
 
 // Logs the requests of both peers in the order in which they came.
 class Journal {

@@ -16,9 +16,9 @@ using test::Reply;
 
 using test::kEndpointPath;
 using test::kModelListPath;
-constexpr int kReportedPort = 50533;  // a model endpoint only the local service knows of
+constexpr int kReportedPort = test::kSecondPeerPort;  // a model endpoint only the local service knows of
 
-class ModelListTest : public ::testing::Test {
+class ModelList : public ::testing::Test {
  protected:
   // A local service that reports this model endpoint.
   static void Report(Peer& local, const std::string& model_endpoint) {
@@ -54,7 +54,7 @@ std::string Model(const std::string& name, const std::string& entries) {
 
 std::string Page(const std::string& models) { return R"({"pages":1,"total":1,"models":[)" + models + "]}"; }
 
-TEST_F(ModelListTest, AsksTheReportedModelEndpointForTheFirstPage) {
+TEST_F(ModelList, AsksTheReportedModelEndpointForTheFirstPage) {
   Peer local(test::kLocalPort);
   Peer models(kReportedPort);
   Report(local, models.url());
@@ -82,7 +82,7 @@ TEST_F(ModelListTest, AsksTheReportedModelEndpointForTheFirstPage) {
   EXPECT_EQ(m.performance_references[0].backend_name, "QNN2.23");
 }
 
-TEST_F(ModelListTest, DecodesEveryFieldOfTheRecords) {
+TEST_F(ModelList, DecodesEveryFieldOfTheRecords) {
   Peer local(test::kLocalPort);
   Peer models(kReportedPort);
   Report(local, models.url());
@@ -124,7 +124,7 @@ TEST_F(ModelListTest, DecodesEveryFieldOfTheRecords) {
   EXPECT_EQ(e.view_count, 34);
 }
 
-TEST_F(ModelListTest, TheNameReachesTheServiceEscapedAsOneParameter) {
+TEST_F(ModelList, TheNameReachesTheServiceEscapedAsOneParameter) {
   struct Case {
     std::string name;
     std::string query;
@@ -151,7 +151,7 @@ TEST_F(ModelListTest, TheNameReachesTheServiceEscapedAsOneParameter) {
   }
 }
 
-TEST_F(ModelListTest, WithoutALocalServiceTheBuiltInModelEndpointServes) {
+TEST_F(ModelList, WithoutALocalServiceTheBuiltInModelEndpointServes) {
   Peer models(test::kModelPort);
   models.On("GET", kModelListPath, Reply::Envelope(200, Page(Model("m", Entry("p", "s", "b")))));
   auto page = catalogue_service.ModelList("m");
@@ -161,7 +161,7 @@ TEST_F(ModelListTest, WithoutALocalServiceTheBuiltInModelEndpointServes) {
   EXPECT_EQ(models.Requests()[0].query, "index=1&limit=10000&model_name=m");
 }
 
-TEST_F(ModelListTest, AnEndpointEndingInASlashGivesADoubledSlash) {
+TEST_F(ModelList, AnEndpointEndingInASlashGivesADoubledSlash) {
   Peer local(test::kLocalPort);
   Peer models(kReportedPort);
   Report(local, models.url() + "/");
@@ -172,8 +172,10 @@ TEST_F(ModelListTest, AnEndpointEndingInASlashGivesADoubledSlash) {
   EXPECT_EQ(models.Requests()[0].path, std::string("/") + kModelListPath);
 }
 
-TEST_F(ModelListTest, AnUnreachableModelEndpointIsANetworkError) {
-  for (const std::string endpoint : {"http://127.0.0.1:1", "", "127.0.0.1:50522", "ftp://127.0.0.1:50522"}) {
+TEST_F(ModelList, AnUnreachableModelEndpointIsANetworkError) {
+  const std::string builtin_host = "127.0.0.1:" + std::to_string(test::kModelPort);
+  for (const std::string& endpoint :
+       std::vector<std::string>{"http://127.0.0.1:1", "", builtin_host, "ftp://" + builtin_host}) {
     Peer local(test::kLocalPort);
     Peer builtin(test::kModelPort);  // must not be asked in place of the reported one
     builtin.On("GET", kModelListPath, Reply::Envelope(200, "{}"));
@@ -189,7 +191,7 @@ TEST_F(ModelListTest, AnUnreachableModelEndpointIsANetworkError) {
   EXPECT_EQ(page.error().text, "Please check your network connection or configured domain name");
 }
 
-TEST_F(ModelListTest, AStatusOtherThan200FailsWhateverTheBody) {
+TEST_F(ModelList, AStatusOtherThan200FailsWhateverTheBody) {
   const std::string good = "{\"code\":200,\"data\":" + Page(Model("m", Entry("p", "s", "b"))) + "}";
   for (int status : {201, 204, 400, 404, 500, 503}) {
     Peer models(test::kModelPort);
@@ -200,7 +202,7 @@ TEST_F(ModelListTest, AStatusOtherThan200FailsWhateverTheBody) {
   }
 }
 
-TEST_F(ModelListTest, ABodyCutShortFails) {
+TEST_F(ModelList, ABodyCutShortFails) {
   Peer models(test::kModelPort);
   Reply cut = Reply::Envelope(200, Page(Model("m", Entry("p", "s", "b"))));
   cut.cut_after = cut.body.size() / 2;
@@ -210,7 +212,7 @@ TEST_F(ModelListTest, ABodyCutShortFails) {
   EXPECT_EQ(page.error().text, "Unable to retrieve model list");
 }
 
-TEST_F(ModelListTest, TheCodeIsNotLookedAtAndMissingDataIsAnEmptyPage) {
+TEST_F(ModelList, TheCodeIsNotLookedAtAndMissingDataIsAnEmptyPage) {
   for (const std::string body : {
            R"({"code":500,"message":"{\"zh\":\"x\",\"en\":\"failed\"}"})",
            R"({"code":200,"data":null})",
@@ -235,7 +237,7 @@ TEST_F(ModelListTest, TheCodeIsNotLookedAtAndMissingDataIsAnEmptyPage) {
   EXPECT_EQ(page->models.size(), 1u);
 }
 
-TEST_F(ModelListTest, ABadEnvelopeOrDataGivesTheCodecsOwnError) {
+TEST_F(ModelList, ABadEnvelopeOrDataGivesTheCodecsOwnError) {
   const std::string entry = Entry("p", "s", "b");
   for (const std::string& body : std::vector<std::string>{
            std::string(""),
@@ -272,7 +274,7 @@ TEST_F(ModelListTest, ABadEnvelopeOrDataGivesTheCodecsOwnError) {
   }
 }
 
-TEST_F(ModelListTest, NumbersPassThroughADouble) {
+TEST_F(ModelList, NumbersPassThroughADouble) {
   Peer models(test::kModelPort);
   models.On(
       "GET", kModelListPath,
@@ -293,7 +295,7 @@ TEST_F(ModelListTest, NumbersPassThroughADouble) {
   EXPECT_EQ(m.performance_references[1].view_count, 2);
 }
 
-TEST_F(ModelListTest, KeysMatchWithoutRegardToCaseAndTheLastDuplicateWins) {
+TEST_F(ModelList, KeysMatchWithoutRegardToCaseAndTheLastDuplicateWins) {
   Peer models(test::kModelPort);
   models.On("GET", kModelListPath,
             Reply::Envelope(200, R"({"Models":[{"MODEL_NAME":"first","model_name":"exact",)"
@@ -305,7 +307,7 @@ TEST_F(ModelListTest, KeysMatchWithoutRegardToCaseAndTheLastDuplicateWins) {
   EXPECT_EQ(m.performance_references.at(0).soc_name, "b");
 }
 
-TEST_F(ModelListTest, TakesAnEnormousCatalogueWhole) {
+TEST_F(ModelList, TakesAnEnormousCatalogueWhole) {
   constexpr int kModels = 10000;
   std::string list;
   for (int i = 0; i < kModels; ++i) {

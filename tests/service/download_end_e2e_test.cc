@@ -1,3 +1,4 @@
+// ctest-labels: threads
 // How a file download over TLS and HTTP/2 proves its end: a connection or a
 // stream that stops before the reply's end is a failed download, whose
 // earlier copy at the target stays as it was.
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "support/h2_peer.h"
+#include "support/ports.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
 #include "support/test_ca.h"
@@ -19,7 +21,9 @@ namespace {
 using test::RunResult;
 using test::TlsRawPeer;
 
-constexpr int kPort = 50531;
+constexpr int kPort = test::kPeerPort;
+const std::string kSecureFileUrl = "https://127.0.0.1:" + std::to_string(kPort) + "/files/demo.bin";
+const std::string kPlainFileUrl = test::LoopbackUrl(kPort) + "/files/demo.bin";
 const std::string kBody(200000, 'f');
 const std::string kHalf = kBody.substr(0, kBody.size() / 2);
 
@@ -33,7 +37,7 @@ RunResult Drive(const std::string& url, const Target& target, const std::string&
   return test::RunProgram(VELK_DOWNLOAD_DRIVER, {url, target.dir.path()}, {.trusted_ca = trusted_ca});
 }
 
-TEST(DownloadEndE2e, ATlsBodyWithoutLengthEndsOnlyWithTheCloseAlert) {
+TEST(DownloadEnd, ATlsBodyWithoutLengthEndsOnlyWithTheCloseAlert) {
   test::TestCa ca;
   const test::ServerCert cert = ca.Issue({});
   struct Case {
@@ -53,7 +57,7 @@ TEST(DownloadEndE2e, ATlsBodyWithoutLengthEndsOnlyWithTheCloseAlert) {
        }) {
     Target target;
     TlsRawPeer peer(kPort, cert.cert_path, cert.key_path, c.head + c.body, c.end);
-    RunResult r = Drive("https://127.0.0.1:50531/files/demo.bin", target, ca.cert_path());
+    RunResult r = Drive(kSecureFileUrl, target, ca.cert_path());
     if (c.complete) {
       EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out;
       EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << c.name << "\n" << r.out;
@@ -67,13 +71,13 @@ TEST(DownloadEndE2e, ATlsBodyWithoutLengthEndsOnlyWithTheCloseAlert) {
   }
 }
 
-TEST(DownloadEndE2e, AnHttp2StreamEndsOnlyWithEndStream) {
+TEST(DownloadEnd, AnHttp2StreamEndsOnlyWithEndStream) {
   test::TestCa ca;
   const test::ServerCert cert = ca.Issue({});
   {
     Target target;
     test::H2Peer peer(kPort, cert, kBody.size(), test::H2Peer::Body::kHalfThenReset);
-    RunResult r = Drive("https://127.0.0.1:50531/files/demo.bin", target, ca.cert_path());
+    RunResult r = Drive(kSecureFileUrl, target, ca.cert_path());
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("\nDownload failed. error:  "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Download complete!"), std::string::npos) << r.out;
@@ -81,17 +85,17 @@ TEST(DownloadEndE2e, AnHttp2StreamEndsOnlyWithEndStream) {
   }
   Target target;
   test::H2Peer peer(kPort, cert, kBody.size(), test::H2Peer::Body::kWhole);
-  RunResult r = Drive("https://127.0.0.1:50531/files/demo.bin", target, ca.cert_path());
+  RunResult r = Drive(kSecureFileUrl, target, ca.cert_path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
   EXPECT_TRUE(target.File() == std::string(kBody.size(), 'h'));
 }
 
 // Over plain http the close is the only end such a body has.
-TEST(DownloadEndE2e, APlainBodyWithoutLengthStillEndsAtTheClose) {
+TEST(DownloadEnd, APlainBodyWithoutLengthStillEndsAtTheClose) {
   Target target;
   test::RawPeer peer(kPort, "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" + kBody);
-  RunResult r = Drive("http://127.0.0.1:50531/files/demo.bin", target, "");
+  RunResult r = Drive(kPlainFileUrl, target, "");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
   EXPECT_TRUE(target.File() == kBody);

@@ -1,3 +1,4 @@
+// ctest-labels: threads
 #include "service/download_paths.h"
 
 #include <gtest/gtest.h>

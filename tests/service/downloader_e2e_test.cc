@@ -1,3 +1,4 @@
+// ctest-labels: threads
 // The downloader end to end: the driver runs one download against the model
 // and local peers; stdout, exit status, requests and files are checked.
 #include <gtest/gtest.h>
@@ -9,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <random>
 #include <regex>
 #include <thread>
 
+#include "support/download_answers.h"
 #include "support/emulator.h"
 #include "support/paths.h"
 #include "support/peer.h"
@@ -29,24 +30,11 @@ using test::RunResult;
 using test::TempDir;
 
 constexpr const char* kFilePath = "/files/model_trellane_demo.bin";
-const std::string kFileUrl = std::string("http://127.0.0.1:50522") + kFilePath;
+const std::string kModelUrl = test::LoopbackUrl(test::kModelPort);
+const std::string kFileUrl = kModelUrl + kFilePath;
 
 std::string Opening(const std::string& target_dir) {
-  return "Downloading model from http://127.0.0.1:50522 to directory: " + target_dir + "\n\n";
-}
-
-std::string RandomBytes(std::size_t n) {
-  std::mt19937 gen(42);
-  std::string out(n, '\0');
-  for (char& c : out) c = static_cast<char>(gen());
-  return out;
-}
-
-Reply FileReply(std::string body) {
-  Reply r;
-  r.body = std::move(body);
-  r.content_type = "application/octet-stream";
-  return r;
+  return "Downloading model from " + kModelUrl + " to directory: " + target_dir + "\n\n";
 }
 
 RunResult Drive(const std::string& url, const std::string& local_dir, const RunOptions& options = {}) {
@@ -106,13 +94,6 @@ std::string PartIn(const std::string& dir) {
   return "";
 }
 
-std::vector<std::string> Listing(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A local service that grants (or refuses) the rename by its HTTP status and
 // notes what lay at the source path when it was asked. Its envelope always
 // reports an error code, which the client does not read.
@@ -138,9 +119,9 @@ struct RenameService {
 };
 
 TEST(Downloader, DefaultLayoutCachesThenAsksForTheRename) {
-  const std::string body = RandomBytes(300000);
+  const std::string body = test::RandomBytes(300000);
   Peer model(test::kModelPort);
-  model.On("GET", kFilePath, FileReply(body));
+  model.On("GET", kFilePath, Reply::File(body));
   RenameService local;
   TempDir home;
 
@@ -164,7 +145,7 @@ TEST(Downloader, DefaultLayoutCachesThenAsksForTheRename) {
   EXPECT_EQ(renames[0].Header("Content-Type"), "application/json");
   EXPECT_TRUE(local.Seen() == body) << "the file was not complete when the rename was asked";
   // The granted rename leaves nothing in the cache.
-  EXPECT_TRUE(Listing(cache).empty());
+  EXPECT_TRUE(test::IsEmptyDirectory(cache));
 }
 
 TEST(Downloader, LocalDirGetsTheFileAndNoRenameIsAsked) {
@@ -174,14 +155,14 @@ TEST(Downloader, LocalDirGetsTheFileAndNoRenameIsAsked) {
     std::string named;  // in the opening line, after the temp dir for absolute ones
     std::string lands;  // relative to the temp dir
   };
-  const std::string body = RandomBytes(70000);
+  const std::string body = test::RandomBytes(70000);
   for (const Case& c : std::vector<Case>{
            {"models/", false, "models", "models/demo.bin"},
            {"./a//b/../m", false, "a/m", "a/m/demo.bin"},
            {"/data/m/", true, "/data/m/", "data/m/demo.bin"},
        }) {
     Peer model(test::kModelPort);
-    model.On("GET", kFilePath, FileReply(body));
+    model.On("GET", kFilePath, Reply::File(body));
     Peer local(test::kLocalPort);
     TempDir tmp;
     std::string dir = c.absolute ? tmp.path() + c.local_dir : c.local_dir;
@@ -197,7 +178,7 @@ TEST(Downloader, LocalDirGetsTheFileAndNoRenameIsAsked) {
     EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [70.00KB in ")) << r.out;
     EXPECT_TRUE(test::ReadFile(tmp.path() + "/" + c.lands) == body) << c.local_dir;
     EXPECT_TRUE(local.Requests("POST", kRenamePath).empty());
-    EXPECT_EQ(Listing(std::filesystem::path(tmp.path() + "/" + c.lands).parent_path()),
+    EXPECT_EQ(test::Listing(std::filesystem::path(tmp.path() + "/" + c.lands).parent_path()),
               std::vector<std::string>{"demo.bin"});
     // Even an instant download keeps its line on screen for the first second.
     EXPECT_GE(took, std::chrono::seconds(1)) << c.local_dir;
@@ -209,18 +190,18 @@ TEST(Downloader, LocalDirGetsTheFileAndNoRenameIsAsked) {
 TEST(Downloader, TheLongestFileNameDownloadsWhole) {
   const std::string name = std::string(239, 'n') + "\xc3\xa9\xe2\x82\xac\xc3\xa9\xc3\xa9\xe2\x82\xac" + ".bin";
   ASSERT_EQ(name.size(), 255u);
-  const std::string body = RandomBytes(20000);
+  const std::string body = test::RandomBytes(20000);
   Peer model(test::kModelPort);
   // The request line carries the bytes outside ASCII escaped.
   model.On("GET", "/files/model_trellane_" + std::string(239, 'n') + "%c3%a9%e2%82%ac%c3%a9%c3%a9%e2%82%ac.bin",
-           FileReply(body));
+           Reply::File(body));
   TempDir tmp;
 
-  RunResult r = Drive("http://127.0.0.1:50522/files/model_trellane_" + name, tmp.path());
+  RunResult r = Drive(kModelUrl + "/files/model_trellane_" + name, tmp.path());
 
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(r.out.ends_with("\nDownload complete!\n")) << r.out;
-  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{name});
+  EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{name});
   EXPECT_TRUE(test::ReadFile(tmp.path() + "/" + name) == body);
 }
 
@@ -229,13 +210,13 @@ TEST(Downloader, AUrlEndingInASlashFailsBeforeAnyRequest) {
   TempDir tmp;
   const std::string dir = tmp.path() + "/m";
 
-  RunResult r = Drive("http://127.0.0.1:50522/files/", dir);
+  RunResult r = Drive(kModelUrl + "/files/", dir);
 
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, Opening(dir) + "open " + dir + ": Is a directory\n");
   EXPECT_TRUE(model.Requests().empty());
-  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"m"});
-  EXPECT_TRUE(Listing(dir).empty());
+  EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{"m"});
+  EXPECT_TRUE(test::IsEmptyDirectory(dir));
 }
 
 TEST(Downloader, AStatusOtherThanOkIsReportedAndNothingIsTouched) {
@@ -250,7 +231,7 @@ TEST(Downloader, AStatusOtherThanOkIsReportedAndNothingIsTouched) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, Opening(tmp.path()) + "Trellane server is not found\n");
   EXPECT_TRUE(local.peer.Requests("POST", kRenamePath).empty());
-  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
+  EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
   EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy");
 }
 
@@ -260,13 +241,13 @@ TEST(Downloader, AnUnreachableModelHostIsANetworkFailure) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             Opening("/var/opt/trellane_models") + "Please check your network connection or configured domain name\n");
-  EXPECT_TRUE(Listing(home.path() + "/.cache/trellane").empty());
+  EXPECT_TRUE(test::IsEmptyDirectory(home.path() + "/.cache/trellane"));
 }
 
 TEST(Downloader, ACutConnectionFailsAndSpoilsNoEarlierCopy) {
   for (bool chunked : {false, true}) {
     Peer model(test::kModelPort);
-    Reply cut = FileReply(RandomBytes(300000));
+    Reply cut = Reply::File(test::RandomBytes(300000));
     cut.cut_after = 100000;
     cut.chunked = chunked;
     model.On("GET", kFilePath, cut);
@@ -279,14 +260,14 @@ TEST(Downloader, ACutConnectionFailsAndSpoilsNoEarlierCopy) {
     EXPECT_TRUE(Contains(r.out, "\nDownload failed. error:  ")) << r.out;
     EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... fail! [100.00KB in ")) << r.out;
     EXPECT_FALSE(Contains(r.out, "Download complete!"));
-    EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
+    EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
     EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy");
   }
 }
 
 TEST(Downloader, WithoutAStatedLengthTheBarHasNoTotal) {
   Peer model(test::kModelPort);
-  Reply slow = FileReply("0123456789abcdefghij");
+  Reply slow = Reply::File("0123456789abcdefghij");
   slow.chunked = true;
   slow.byte_delay = std::chrono::milliseconds(40);
   model.On("GET", kFilePath, slow);
@@ -302,34 +283,37 @@ TEST(Downloader, WithoutAStatedLengthTheBarHasNoTotal) {
 }
 
 TEST(Downloader, ARefusedRenameLeavesNothingInTheCache) {
-  const std::string body = RandomBytes(40000);
-  Peer model(test::kModelPort);
-  model.On("GET", kFilePath, FileReply(body));
-  RenameService local(500);
-  TempDir home;
+  // Only 200 grants the rename: any other status, even one of success, refuses it.
+  for (int status : {500, 202, 204}) {
+    const std::string body = test::RandomBytes(40000);
+    Peer model(test::kModelPort);
+    model.On("GET", kFilePath, Reply::File(body));
+    RenameService local(status);
+    TempDir home;
 
-  RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
+    RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
 
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.out.ends_with("]\nThe download failed, please try again later\n")) << r.out;
-  EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [")) << r.out;
-  EXPECT_TRUE(local.Seen() == body) << "the service was offered the whole file";
-  EXPECT_TRUE(Listing(home.path() + "/.cache/trellane").empty());
+    EXPECT_EQ(r.status, 1) << status;
+    EXPECT_TRUE(r.out.ends_with("]\nThe download failed, please try again later\n")) << status << "\n" << r.out;
+    EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [")) << status << "\n" << r.out;
+    EXPECT_TRUE(local.Seen() == body) << status << ": the service was offered the whole file";
+    EXPECT_TRUE(test::IsEmptyDirectory(home.path() + "/.cache/trellane")) << status;
+  }
 }
 
 TEST(Downloader, ARenameWithNobodyListeningIsANetworkError) {
   Peer model(test::kModelPort);
-  model.On("GET", kFilePath, FileReply("abc"));
+  model.On("GET", kFilePath, Reply::File("abc"));
   TempDir home;
   RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.ends_with("]\nPlease check your network connection or configured domain name\n")) << r.out;
-  EXPECT_TRUE(Listing(home.path() + "/.cache/trellane").empty());
+  EXPECT_TRUE(test::IsEmptyDirectory(home.path() + "/.cache/trellane"));
 }
 
 TEST(Downloader, AnUnwritableDirectoryIsTheReturnedError) {
   Peer model(test::kModelPort);
-  model.On("GET", kFilePath, FileReply("abc"));
+  model.On("GET", kFilePath, Reply::File("abc"));
   TempDir tmp;
   const std::string ro = tmp.path() + "/ro";
   ASSERT_EQ(mkdir(ro.c_str(), 0555), 0);
@@ -345,12 +329,12 @@ TEST(Downloader, AnUnwritableDirectoryIsTheReturnedError) {
   EXPECT_EQ(below_it.out, Opening(ro + "/sub") + "mkdir " + ro + "/sub: Permission denied\n");
 
   EXPECT_TRUE(model.Requests().empty());
-  EXPECT_TRUE(Listing(ro).empty());
+  EXPECT_TRUE(test::IsEmptyDirectory(ro));
 }
 
 TEST(Downloader, ADirectoryAtTheFilePathIsTheReturnedError) {
   Peer model(test::kModelPort);
-  model.On("GET", kFilePath, FileReply("abc"));
+  model.On("GET", kFilePath, Reply::File("abc"));
   TempDir tmp;
   ASSERT_EQ(mkdir((tmp.path() + "/demo.bin").c_str(), 0755), 0);
 
@@ -359,7 +343,7 @@ TEST(Downloader, ADirectoryAtTheFilePathIsTheReturnedError) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, Opening(tmp.path()) + "open " + tmp.path() + "/demo.bin: Is a directory\n");
   EXPECT_TRUE(model.Requests().empty());
-  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
+  EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
 }
 
 TEST(Downloader, AVanishedDirectoryFailsTheOpen) {
@@ -368,7 +352,7 @@ TEST(Downloader, AVanishedDirectoryFailsTheOpen) {
   Peer model(test::kModelPort);
   model.On("GET", kFilePath, [&](const test::SeenRequest&) {
     std::filesystem::remove_all(dir);
-    return FileReply("abc");
+    return Reply::File("abc");
   });
 
   RunResult r = Drive(kFileUrl, dir);
@@ -406,7 +390,7 @@ TEST(Downloader, ASymlinkPutInPlaceOfThePartIsNeverWrittenNorPlaced) {
     std::atomic<bool> planted_early{false};
     model.On("GET", kFilePath, [&](const test::SeenRequest&) {
       if (!c.mid_body) planted_early = plant();
-      Reply slow = FileReply(RandomBytes(3000));
+      Reply slow = Reply::File(test::RandomBytes(3000));
       slow.byte_delay = std::chrono::milliseconds(c.mid_body ? 1 : 0);
       return slow;
     });
@@ -435,7 +419,7 @@ TEST(Downloader, ASymlinkPutInPlaceOfThePartIsNeverWrittenNorPlaced) {
     EXPECT_TRUE(out.ends_with(c.out_end)) << c.name << "\n" << r.out;
     EXPECT_FALSE(Contains(r.out, "Download complete!")) << c.name;
     EXPECT_EQ(test::ReadFile(outside), "precious") << c.name;
-    EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"}) << c.name;
+    EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{"demo.bin"}) << c.name;
     EXPECT_FALSE(std::filesystem::is_symlink(tmp.path() + "/demo.bin")) << c.name;
     EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy") << c.name;
   }
@@ -443,7 +427,7 @@ TEST(Downloader, ASymlinkPutInPlaceOfThePartIsNeverWrittenNorPlaced) {
 
 TEST(Downloader, AFullDiskFailsTheCopyAndLeavesNoPart) {
   Peer model(test::kModelPort);
-  model.On("GET", kFilePath, FileReply(RandomBytes(1000000)));
+  model.On("GET", kFilePath, Reply::File(test::RandomBytes(1000000)));
   TempDir tmp;
   std::ofstream(tmp.path() + "/demo.bin") << "good copy";
 
@@ -459,7 +443,7 @@ TEST(Downloader, AFullDiskFailsTheCopyAndLeavesNoPart) {
                        "\nDownload failed. error:  write " + tmp.path() + "/.demo.bin.XXXXXX.part: File too large\n"))
       << r.out;
   EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... fail! [")) << r.out;
-  EXPECT_EQ(Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
+  EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{"demo.bin"});
   EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy");
 }
 
@@ -480,7 +464,7 @@ TEST(Downloader, TheTerminalEndsWithTheFinalLineAndAnyReason) {
            {"cut", 24, "Downloading [demo.bin] ... fail! [24B in ", "Download failed. error:  ", "EXIT=1"},
        }) {
     Peer model(test::kModelPort);
-    Reply slow = FileReply(std::string(40, 'x'));
+    Reply slow = Reply::File(std::string(40, 'x'));
     slow.byte_delay = std::chrono::milliseconds(25);
     slow.cut_after = c.cut_after;
     model.On("GET", kFilePath, slow);
@@ -506,7 +490,7 @@ TEST(Downloader, TheTerminalEndsWithTheFinalLineAndAnyReason) {
       if (!line.empty()) lines.push_back(line);
     }
     ASSERT_EQ(lines.size(), 4u) << c.name << "\n" << screen;
-    EXPECT_EQ(lines[0], "Downloading model from http://127.0.0.1:50522 to directory: " + dir);
+    EXPECT_EQ(lines[0], "Downloading model from " + kModelUrl + " to directory: " + dir);
     EXPECT_TRUE(lines[1].starts_with(c.final_line)) << c.name << "\n" << screen;
     EXPECT_TRUE(lines[1].ends_with("B/s]")) << c.name << "\n" << screen;
     if (c.next_line.ends_with(' ')) {
@@ -518,7 +502,7 @@ TEST(Downloader, TheTerminalEndsWithTheFinalLineAndAnyReason) {
     EXPECT_EQ(lines[3], c.exit_line) << c.name;
     const std::vector<std::string> left =
         c.cut_after ? std::vector<std::string>{} : std::vector<std::string>{"demo.bin"};
-    EXPECT_EQ(Listing(dir), left) << c.name;
+    EXPECT_EQ(test::Listing(dir), left) << c.name;
   }
 }
 

@@ -52,7 +52,7 @@ TEST(NodeService, NoServiceGivesTheTransportErrorUnchanged) {
   for (const auto& op : Operations()) {
     Status status = op.call();
     ASSERT_FALSE(status) << op.name;
-    EXPECT_TRUE(status.error().text.starts_with("Post \"http://127.0.0.1:50511" + op.path + "\": "))
+    EXPECT_TRUE(status.error().text.starts_with("Post \"" + test::LoopbackUrl(test::kLocalPort) + op.path + "\": "))
         << op.name << ": " << status.error().text;
   }
 }
@@ -238,7 +238,8 @@ TEST(NodeService, AReplyLaterThanTheTimeOutIsTheTransportError) {
   local.On("POST", kNodeRemovePath, late);
   Status status = node.Remove(kRequest);
   ASSERT_FALSE(status);
-  EXPECT_TRUE(status.error().text.starts_with(std::string("Post \"http://127.0.0.1:50511") + kNodeRemovePath + "\": "))
+  EXPECT_TRUE(
+      status.error().text.starts_with("Post \"" + test::LoopbackUrl(test::kLocalPort) + kNodeRemovePath + "\": "))
       << status.error().text;
 }
 

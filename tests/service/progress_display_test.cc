@@ -1,3 +1,4 @@
+// ctest-labels: threads
 #include "service/progress_display.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest-labels: threads
 #include "service/progress_text.h"
 
 #include <gtest/gtest.h>

@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
 
   local.On(
       "GET", kEndpointPath,
-      Reply::Envelope(200, R"({"auth_endpoint":"http://127.0.0.1:50521","model_endpoint":"http://127.0.0.1:50522"})"));
+      Reply::Envelope(200, R"({"auth_endpoint":")" + velk::test::LoopbackUrl(velk::test::kAuthPort) +
+                               R"(","model_endpoint":")" + velk::test::LoopbackUrl(velk::test::kModelPort) + R"("})"));
   local.On("POST", kAccountPath, [&](const SeenRequest& r) {
     std::lock_guard lock(mutex);
     stored_account = r.body;
@@ -282,7 +283,8 @@ int main(int argc, char** argv) {
 
   signal(SIGINT, [](int) { stop = 1; });
   signal(SIGTERM, [](int) { stop = 1; });
-  std::printf("demo peers listening: local 127.0.0.1:50511, auth 127.0.0.1:50521, model 127.0.0.1:50522\n");
+  std::printf("demo peers listening: local 127.0.0.1:%d, auth 127.0.0.1:%d, model 127.0.0.1:%d\n",
+              velk::test::kLocalPort, velk::test::kAuthPort, velk::test::kModelPort);
   std::fflush(stdout);
   while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return 0;

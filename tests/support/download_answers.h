@@ -2,6 +2,7 @@
 // service keeps, the catalogue the model endpoint lists.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace velk::test {
@@ -10,8 +11,18 @@ namespace velk::test {
 // machine's account key, as the local service hands it back.
 std::string StoredAccount();
 
+// The account key of a machine whose VELK_ACCOUNT_KEY is unset.
+std::string BuiltInAccountKey();
+
 // A catalogue of `model_name` with its one build (FP16, Qualcomm QCS8550,
 // QNN2.23, reference 42), as the data of the model list reply.
 std::string OneBuildCatalogue(const std::string& model_name);
+
+// The data of the download-URL reply: the path of the model file on the
+// built-in model endpoint, as a JSON text.
+std::string FileUrlData();
+
+// A file of `n` bytes that no compression shrinks, the same on every call.
+std::string RandomBytes(std::size_t n);
 
 }  // namespace velk::test

@@ -59,6 +59,13 @@ Reply Reply::Json(std::string body, int status) {
   return r;
 }
 
+Reply Reply::File(std::string body) {
+  Reply r;
+  r.body = std::move(body);
+  r.content_type = "application/octet-stream";
+  return r;
+}
+
 Reply Reply::Envelope(int code, std::string data, std::string msg) {
   std::string body = "{\"code\":" + std::to_string(code) + ",\"msg\":\"" + msg + "\"";
   if (!data.empty()) body += ",\"data\":" + data;

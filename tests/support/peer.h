@@ -14,15 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/ports.h"
+
 namespace httplib {
 class Server;
 }
 
 namespace velk::test {
-
-inline constexpr int kLocalPort = 50511;  // the local management service
-inline constexpr int kAuthPort = 50521;   // the built-in authentication endpoint of test builds
-inline constexpr int kModelPort = 50522;  // the built-in model endpoint of test builds
 
 struct SeenRequest {
   std::string method;
@@ -47,6 +45,8 @@ struct Reply {
   std::chrono::milliseconds byte_delay{0};  // send the body one byte at a time, this slowly
 
   static Reply Json(std::string body, int status = 200);
+  // A file's bytes, typed so that no peer compresses them.
+  static Reply File(std::string body);
   // An envelope {"code":code,"msg":..,"data":data}; data is raw JSON or empty for none.
   static Reply Envelope(int code, std::string data = "", std::string msg = "");
 };

@@ -177,6 +177,11 @@ std::vector<std::string> Listing(const std::string& dir) {
   return names;
 }
 
+bool IsEmptyDirectory(const std::string& dir) {
+  std::error_code ec;
+  return std::filesystem::is_directory(dir, ec) && std::filesystem::is_empty(dir, ec) && !ec;
+}
+
 bool FileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;

@@ -72,6 +72,8 @@ class NoCoreFiles {
 std::string ReadFile(const std::string& path);
 // The names in `dir`, sorted; none when it cannot be read.
 std::vector<std::string> Listing(const std::string& dir);
+// Whether `dir` is a directory that holds nothing.
+bool IsEmptyDirectory(const std::string& dir);
 bool FileExists(const std::string& path);
 
 }  // namespace velk::test

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kVar = "VELK_ACCOUNT_KEY";
 
 // Restores the variable as the test found it.
-class AccountKeyTest : public ::testing::Test {
+class AccountKeyFromEnv : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* v = std::getenv(kVar)) saved_ = v;
@@ -37,7 +37,7 @@ bool IsAlnum16(const std::string& key) {
   return true;
 }
 
-TEST_F(AccountKeyTest, UnsetOrEmptyGivesBuiltInKey) {
+TEST_F(AccountKeyFromEnv, UnsetOrEmptyGivesBuiltInKey) {
   auto built_in = AccountKey();
   ASSERT_TRUE(built_in) << built_in.error().text;
   EXPECT_TRUE(IsAlnum16(*built_in)) << *built_in;
@@ -49,14 +49,14 @@ TEST_F(AccountKeyTest, UnsetOrEmptyGivesBuiltInKey) {
   EXPECT_EQ(AesDecryptCBC(*stored, *built_in).value_or("?"), "alice");
 }
 
-TEST_F(AccountKeyTest, ValidSettingReplacesBuiltInKey) {
+TEST_F(AccountKeyFromEnv, ValidSettingReplacesBuiltInKey) {
   setenv(kVar, "Abcdefgh01234567", 1);
   EXPECT_EQ(AccountKey().value_or("?"), "Abcdefgh01234567");
   setenv(kVar, "ZZZZZZZZZZZZZZZZ", 1);  // read afresh on each call
   EXPECT_EQ(AccountKey().value_or("?"), "ZZZZZZZZZZZZZZZZ");
 }
 
-TEST_F(AccountKeyTest, InvalidSettingIsRefused) {
+TEST_F(AccountKeyFromEnv, InvalidSettingIsRefused) {
   for (const char* value : {"short", "Abcdefgh012345678", "Abcdefgh0123456-", "Abcdefgh 1234567", "Abcdefgh0123456\xc3",
                             "Abcdefgh01234567 "}) {
     setenv(kVar, value, 1);

@@ -1,3 +1,4 @@
+// ctest-labels: threads
 #include "util/file.h"
 
 #include <fcntl.h>

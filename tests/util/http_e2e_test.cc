@@ -1,3 +1,4 @@
+// ctest-labels: threads
 #include "util/http.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,11 @@ namespace {
 using test::Peer;
 using test::Reply;
 
-constexpr int kPort = 50531;
-constexpr int kProxyPort = 50532;
+constexpr int kPort = test::kPeerPort;
+using test::kProxyPort;
 
-std::string Url(const std::string& path, int port = kPort) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+std::string Url(const std::string& path, int port = kPort) { return test::LoopbackUrl(port) + path; }
+std::string SecureUrl(const std::string& path) { return "https://127.0.0.1:" + std::to_string(kPort) + path; }
 
 TEST(HttpClient, TransportErrorNamesMethodAndUrl) {
   auto reply = http::Send({.method = "POST", .url = Url("/x", 1), .body = "{}"});
@@ -109,14 +111,10 @@ TEST(HttpClient, BodyIsReadOnlyAsThePolicySays) {
 
 TEST(HttpClient, GzipIsUndoneAndItsLengthCountsAsUnknown) {
   Peer peer(kPort);
-  Reply gz;
-  gz.body = test::Gzip(std::string(5000, 'z'));
-  gz.content_type = "application/octet-stream";
+  Reply gz = Reply::File(test::Gzip(std::string(5000, 'z')));
   gz.headers = {{"Content-Encoding", "gzip"}};
   peer.On("GET", "/gz", gz);
-  Reply plain;
-  plain.body = "12345";
-  plain.content_type = "application/octet-stream";
+  Reply plain = Reply::File("12345");
   peer.On("GET", "/plain", plain);
 
   auto reply = http::Send({.url = Url("/gz")});
@@ -141,9 +139,7 @@ TEST(HttpClient, InterimRepliesArePassedOver) {
 // A parser that reads ahead relies on the padding, however the body came.
 TEST(HttpClient, TheBodyKeepsItsPaddingWhateverTheReplyStates) {
   const std::string body(70000, 'p');
-  Reply stated;
-  stated.body = body;
-  stated.content_type = "application/octet-stream";  // the peer would compress a text
+  Reply stated = Reply::File(body);  // the peer would compress a text
   Reply unstated = stated;
   unstated.chunked = true;
   Reply gzipped = stated;
@@ -266,9 +262,7 @@ TEST(HttpClient, ACompressedBodyThatStopsShortIsAReadFailure) {
 
 TEST(HttpClient, SinkGetsTheHeadFirstThenTheBodyInChunks) {
   Peer peer(kPort);
-  Reply big;
-  big.body = std::string(200000, 'b');
-  big.content_type = "application/octet-stream";
+  Reply big = Reply::File(std::string(200000, 'b'));
   peer.On("GET", "/big", big);
   Reply missing = Reply::Json("{}", 404);
   peer.On("GET", "/missing", missing);
@@ -291,9 +285,7 @@ TEST(HttpClient, SinkGetsTheHeadFirstThenTheBodyInChunks) {
 
 TEST(HttpClient, ASinkRefusalBecomesTheBodyError) {
   Peer peer(kPort);
-  Reply big;
-  big.body = std::string(200000, 'b');
-  big.content_type = "application/octet-stream";
+  Reply big = Reply::File(std::string(200000, 'b'));
   peer.On("GET", "/big", big);
 
   RecordingSink at_head;
@@ -313,7 +305,7 @@ TEST(HttpClient, ASinkRefusalBecomesTheBodyError) {
   EXPECT_LT(midway.bytes, 200000u);
 }
 
-TEST(HttpClient, RedirectChainStopsAtTenRequests) {
+TEST(HttpClient, RedirectChainStopsAtTenRequestsOrAtOneWithoutLocation) {
   Peer peer(kPort);
   for (int i = 0; i < 12; ++i) {
     Reply r;
@@ -332,7 +324,16 @@ TEST(HttpClient, RedirectChainStopsAtTenRequests) {
   peer.On("GET", "/r9", again);  // now the 10th reply redirects too
   auto eleven = http::Send({.url = Url("/r0")});
   ASSERT_FALSE(eleven);
-  EXPECT_TRUE(eleven.error().text.starts_with("Get \"http://127.0.0.1:50531/r9\": ")) << eleven.error().text;
+  EXPECT_TRUE(eleven.error().text.starts_with("Get \"" + Url("/r9") + "\": ")) << eleven.error().text;
+
+  Reply nowhere;
+  nowhere.status = 302;
+  peer.On("GET", "/nowhere", nowhere);
+  const std::size_t asked = peer.Requests().size();
+  auto one = http::Send({.url = Url("/nowhere"), .body_policy = http::BodyPolicy::kAlways});
+  ASSERT_TRUE(one) << one.error().text;
+  EXPECT_EQ(one->head.status, 302);
+  EXPECT_EQ(peer.Requests().size(), asked + 1);
 }
 
 TEST(HttpClient, RedirectKeepsOrDropsMethodAndBody) {
@@ -387,11 +388,11 @@ TEST(HttpClient, BearerFollowsARedirectOnlyWhereSchemeHostAndPortAllow) {
   test::TestCa ca;
   ASSERT_TRUE(test::TrustOnlyInThisProcess(ca.cert_path()));
   const test::ServerCert cert = ca.Issue({"example.test", "api.example.test"});
-  constexpr int kTlsPort = 50533, kTunnelPort = 50534;
+  constexpr int kTlsPort = test::kSecondPeerPort;
   Peer direct(kPort);
   Peer plain_proxy(kProxyPort);
   Peer tls(kTlsPort, cert.cert_path, cert.key_path);
-  test::ConnectProxy tunnel(kTunnelPort);
+  test::ConnectProxy tunnel(test::kTunnelPort);
   test::ScopedEnv http_proxy("HTTP_PROXY", plain_proxy.url());
   test::ScopedEnv https_proxy("HTTPS_PROXY", tunnel.url());
 
@@ -400,18 +401,20 @@ TEST(HttpClient, BearerFollowsARedirectOnlyWhereSchemeHostAndPortAllow) {
     std::string next;
     bool kept;
   };
-  const std::string plain = "http://example.test:50531";
-  const std::string secure = "https://example.test:50533";
+  const std::string on_plain = ":" + std::to_string(kPort);
+  const std::string on_tls = ":" + std::to_string(kTlsPort);
+  const std::string plain = "http://example.test" + on_plain;
+  const std::string secure = "https://example.test" + on_tls;
   for (const Case& c : std::vector<Case>{
            {plain + "/a", plain + "/b", true},
-           {plain + "/a", "http://api.example.test:50531/b", true},
-           {secure + "/a", "https://api.example.test:50533/b", true},
-           {plain + "/a", "http://evilexample.test:50531/b", false},
-           {plain + "/a", "http://example.test.evil:50531/b", false},
-           {plain + "/a", "http://example.test:50536/b", false},
+           {plain + "/a", "http://api.example.test" + on_plain + "/b", true},
+           {secure + "/a", "https://api.example.test" + on_tls + "/b", true},
+           {plain + "/a", "http://evilexample.test" + on_plain + "/b", false},
+           {plain + "/a", "http://example.test.evil" + on_plain + "/b", false},
+           {plain + "/a", "http://example.test:" + std::to_string(test::kIdlePort) + "/b", false},
            {plain + "/a", "http://api.example.test/b", false},
-           {secure + "/a", "http://example.test:50533/b", false},
-           {"http://127.0.0.1:50531/a", "http://evil.127.0.0.1:50531/b", false},
+           {secure + "/a", "http://example.test" + on_tls + "/b", false},
+           {Url("/a"), "http://evil.127.0.0.1" + on_plain + "/b", false},
        }) {
     Reply redirect;
     redirect.status = 302;
@@ -487,9 +490,9 @@ TEST(HttpClient, RefusesASelfSignedCertificate) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   Peer tls(kPort, cert, key);
   tls.On("GET", "/secret", Reply::Json("should not be read"));
-  auto reply = http::Send({.url = "https://127.0.0.1:" + std::to_string(kPort) + "/secret"});
+  auto reply = http::Send({.url = SecureUrl("/secret")});
   ASSERT_FALSE(reply);
-  EXPECT_TRUE(reply.error().text.starts_with("Get \"https://127.0.0.1:50531/secret\": ")) << reply.error().text;
+  EXPECT_TRUE(reply.error().text.starts_with("Get \"" + SecureUrl("/secret") + "\": ")) << reply.error().text;
   EXPECT_TRUE(tls.Requests().empty());
 }
 
@@ -513,7 +516,7 @@ TEST(HttpClient, OverTlsOnlyABodyEndedByTheCloseNeedsTheCloseAlert) {
            {"HTTP/1.1 204 No Content\r\n\r\n", 204, "", false},
        }) {
     test::TlsRawPeer peer(kPort, cert.cert_path, cert.key_path, c.reply, test::TlsRawPeer::End::kTcpCloseOnly);
-    auto reply = http::Send({.url = "https://127.0.0.1:50531/r", .body_policy = http::BodyPolicy::kAlways});
+    auto reply = http::Send({.url = SecureUrl("/r"), .body_policy = http::BodyPolicy::kAlways});
     ASSERT_TRUE(reply) << c.reply << ": " << reply.error().text;
     EXPECT_EQ(reply->head.status, c.status) << c.reply;
     EXPECT_EQ(reply->body, c.body) << c.reply;
@@ -527,10 +530,10 @@ TEST(HttpClient, OverTlsOnlyABodyEndedByTheCloseNeedsTheCloseAlert) {
 TEST(HttpClient, GivesUpOnAHandshakeAfterTenSeconds) {
   // A peer that takes the connection but never says a word of TLS.
   int listener = test::ListenOnLoopback(kPort);
-  auto reply = http::Send({.url = "https://127.0.0.1:" + std::to_string(kPort) + "/silent"});
+  auto reply = http::Send({.url = SecureUrl("/silent")});
   close(listener);
   ASSERT_FALSE(reply);
-  EXPECT_EQ(reply.error().text, "Get \"https://127.0.0.1:50531/silent\": TLS handshake timeout");
+  EXPECT_EQ(reply.error().text, "Get \"" + SecureUrl("/silent") + "\": TLS handshake timeout");
 }
 
 TEST(HttpClient, NodeTimeOutCoversTheBody) {
@@ -550,7 +553,7 @@ TEST(HttpClient, NodeTimeOutCoversTheBody) {
   auto no_head =
       http::Send({.method = "POST", .url = Url("/late"), .body = "", .timeout = std::chrono::milliseconds(800)});
   ASSERT_FALSE(no_head);
-  EXPECT_TRUE(no_head.error().text.starts_with("Post \"http://127.0.0.1:50531/late\": "));
+  EXPECT_TRUE(no_head.error().text.starts_with("Post \"" + Url("/late") + "\": "));
 }
 
 TEST(HttpClient, TheTimeOutCoversTheWholeRedirectChain) {

@@ -1,3 +1,4 @@
+// ctest-labels: threads
 #include "util/path.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +6,7 @@
 namespace velk {
 namespace {
 
-TEST(CleanPath, Table) {
+TEST(CleanPath, ResolvesDotsAndSlashesLexically) {
   struct Case {
     std::string in, want;
   };

@@ -1,3 +1,4 @@
+// ctest-labels: threads
 #include "util/signal_cleanup.h"
 
 #include <gtest/gtest.h>

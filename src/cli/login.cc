@@ -11,10 +11,10 @@
 #include "util/terminal_text.h"
 #include "util/white_space.h"
 
-namespace velk::root {
+namespace velk::cli {
 
-std::unique_ptr<cli::Command> NewLoginCommand() {
-  auto c = std::make_unique<cli::Command>();
+std::unique_ptr<Command> NewLoginCommand() {
+  auto c = std::make_unique<Command>();
   c->use = "login";
   c->short_desc = "Login to Trellane using your account";
   c->long_desc = "Login to Trellane using your account credentials. Supports interactive input or command-line "
@@ -23,7 +23,7 @@ std::unique_ptr<cli::Command> NewLoginCommand() {
   auto& options = c->MakeOptions<LoginEnv>();
   c->flags.String(&options.account, "user", 'u', "", "username for Trellane authentication");
   c->flags.String(&options.password, "password", 'p', "", "password for Trellane authentication");
-  c->run = [&options](cli::Command&, const std::vector<std::string>&) { return RunLogin(options); };
+  c->run = [&options](Command&, const std::vector<std::string>&) { return RunLogin(options); };
   return c;
 }
 
@@ -48,4 +48,4 @@ int RunLogin(const LoginEnv& options) {
   return 0;
 }
 
-}  // namespace velk::root
+}  // namespace velk::cli

@@ -7,10 +7,10 @@
 #include "service/services.h"
 #include "util/terminal_text.h"
 
-namespace velk::root {
+namespace velk::cli {
 
-std::unique_ptr<cli::Command> NewNodeCommand() {
-  auto c = std::make_unique<cli::Command>();
+std::unique_ptr<Command> NewNodeCommand() {
+  auto c = std::make_unique<Command>();
   c->use = "node";
   c->short_desc = "Norvex model management node operation";
   auto& options = c->MakeOptions<NodeOptions>();
@@ -23,14 +23,14 @@ std::unique_ptr<cli::Command> NewNodeCommand() {
   f.Bool(&options.enable, "enable", 'e', false, "enable KOBU or QEL integration");
   f.Bool(&options.disable, "disable", 'n', false, "disable KOBU or QEL integration");
   f.Bool(&options.list, "list", 'l', false, "show integration list");
-  c->run = [&options](cli::Command&, const std::vector<std::string>&) { return RunNode(options); };
+  c->run = [&options](Command&, const std::vector<std::string>&) { return RunNode(options); };
   return c;
 }
 
 namespace {
 
 int Report(const std::string& text, int status) {
-  cli::Write(stdout, text);
+  Write(stdout, text);
   return status;
 }
 
@@ -68,4 +68,4 @@ int RunNode(const NodeOptions& options) {
   return Report("register successfully.\n", 0);
 }
 
-}  // namespace velk::root
+}  // namespace velk::cli

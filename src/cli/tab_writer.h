@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velk {
+namespace velk::cli {
 
 class TabWriter {
  public:
@@ -59,4 +59,4 @@ class TabWriter {
   std::vector<std::vector<long>> ended_;
 };
 
-}  // namespace velk
+}  // namespace velk::cli

@@ -5,7 +5,7 @@
 #include "util/envelope.h"
 #include "util/http.h"
 #include "util/local_url.h"
-#include "util/str.h"
+#include "util/lower.h"
 
 namespace velk {
 namespace {

@@ -20,7 +20,6 @@
 #include "util/account_key.h"
 #include "util/crypto.h"
 #include "util/json.h"
-#include "util/str.h"
 
 namespace velk {
 namespace {

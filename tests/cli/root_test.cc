@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace velk::root {
+namespace velk::cli {
 namespace {
 
 // What the handlers write on standard output while `body` runs.
@@ -53,4 +53,4 @@ TEST(CommandTreeTest, EachTreeKeepsItsOwnFlagValues) {
 }
 
 }  // namespace
-}  // namespace velk::root
+}  // namespace velk::cli

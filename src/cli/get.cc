@@ -27,18 +27,18 @@ std::unique_ptr<Command> NewGetCommand() {
            "(required) the backend type. Use 'velk list' to check available backend (case-insensitive)");
   f.String(&options.local_dir, "local-dir", 'd', "",
            "(optional) custom directory to save downloaded files. Default: /var/opt/trellane_models");
-  c->run = [&options](Command&, const std::vector<std::string>&) { return RunGet(options); };
+  c->run = [&options](Command&, const std::vector<std::string>&) { return RunGet(options, CurrentStreams()); };
   return c;
 }
 
-int RunGet(const DownloadOptions& options) {
-  auto outcome = catalogue_service.Download(options);
-  if (!outcome) {
-    Write(stdout, ShownOn(stdout, outcome.error().text) + "\n");
+// What the download shows on its way (its opening line, the progress line,
+// the closing line) the service layer prints; a failure comes back here.
+int RunGet(const DownloadOptions& options, const Streams& io) {
+  if (auto done = catalogue_service.Download(options); !done) {
+    Write(io.out, ShownOn(io.out, done.error().text) + "\n");
     return 1;
   }
-  // The task has told what went wrong; the status tells a script.
-  return *outcome == DownloadOutcome::kFailed ? 1 : 0;
+  return 0;
 }
 
 }  // namespace velk::cli

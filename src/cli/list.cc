@@ -93,19 +93,19 @@ std::unique_ptr<Command> NewListCommand() {
   c->hide_flags_in_use = true;
   c->run = [](Command&, const std::vector<std::string>& args) {
     // The service does the matching; further words are ignored.
-    return RunList({.model_name = args.empty() ? "" : args[0]});
+    return RunList({.model_name = args.empty() ? "" : args[0]}, CurrentStreams());
   };
   return c;
 }
 
-int RunList(const ListOptions& options) {
-  Rows rows(IsTerminal(stdout));
+int RunList(const ListOptions& options, const Streams& io) {
+  Rows rows(IsTerminal(io.out));
   auto page = catalogue_service.ModelList(options.model_name, rows);
   if (!page) {
-    Write(stdout, ShownOn(stdout, page.error().text) + "\n");
+    Write(io.out, ShownOn(io.out, page.error().text) + "\n");
     return 1;
   }
-  rows.Print([](std::string_view piece) { WriteDirect(stdout, piece); });
+  rows.Print([&io](std::string_view piece) { WriteDirect(io.out, piece); });
   return 0;
 }
 

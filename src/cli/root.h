@@ -45,11 +45,12 @@ std::unique_ptr<Command> NewListCommand();   // ListOptions, from the first posi
 // which has been reported on io.err and whose text then follows on io.out.
 int Execute(Command& root, const std::vector<std::string>& args, const Streams& io = {});
 
-// The handlers. Each prints its outcome on standard output and gives the
-// exit status: 1 after a failure that has been printed there, else 0.
-int RunGet(const DownloadOptions& options);
-int RunLogin(const LoginEnv& options);
-int RunNode(const NodeOptions& options);
-int RunList(const ListOptions& options);
+// The handlers, called with the streams the tree is run on. Each writes its
+// outcome on io.out and gives the exit status: 1 after a failure that it has
+// written there, else 0.
+int RunGet(const DownloadOptions& options, const Streams& io);
+int RunLogin(const LoginEnv& options, const Streams& io);
+int RunNode(const NodeOptions& options, const Streams& io);
+int RunList(const ListOptions& options, const Streams& io);
 
 }  // namespace velk::cli

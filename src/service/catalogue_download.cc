@@ -19,7 +19,7 @@ bool HasControlCharacter(std::string_view text) {
 
 }  // namespace
 
-Result<DownloadOutcome> CatalogueService::Download(DownloadOptions options) const {
+Status CatalogueService::Download(DownloadOptions options) const {
   if (auto present = CheckOptions(options); !present) return Fail(present.error());
   auto page = ModelList(options.model);
   if (!page) return Fail(page.error());

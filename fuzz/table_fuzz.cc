@@ -50,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   (void)velk::cli::RenderAsciiTable(titles, rows);
-  (void)velk::DisplayLength(text);
+  (void)velk::cli::DisplayLength(text);
   return 0;
 }

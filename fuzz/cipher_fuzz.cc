@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (velk::base64::Decode(velk::base64::Encode(input)) != input) std::abort();
 
   (void)velk::AesDecryptCBC(input, kKey);
-  (void)velk::crypto_detail::pkcs5UnPadding(input);
+  (void)velk::crypto_detail::Pkcs5Unpad(input);
 
   auto stored = velk::AesEncryptCBC(input, kKey);
   if (!stored) std::abort();

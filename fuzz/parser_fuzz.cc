@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // A fresh tree for each input: nothing parsed before carries over.
-  auto tree = velk::root::NewRootCommand();
+  auto tree = velk::cli::NewRootCommand();
   Quiet(*tree);
-  (void)velk::root::Execute(*tree, args, {sink, sink});
+  (void)velk::cli::Execute(*tree, args, {sink, sink});
   return 0;
 }

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char pad_char = static_cast<char>(data[2]);
   const std::string_view text(reinterpret_cast<const char*>(data) + 3, size - 3);
 
-  velk::TabWriter writer(min_width, padding, pad_char);
+  velk::cli::TabWriter writer(min_width, padding, pad_char);
   for (std::string_view piece : Split(text, '\xff')) writer.Write(piece);
   (void)writer.Flush();
 
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       rows.push_back(std::move(cells));
     }
   }
-  (void)velk::RenderAsciiTable(titles, rows);
-  (void)velk::DisplayLength(text);
+  (void)velk::cli::RenderAsciiTable(titles, rows);
+  (void)velk::cli::DisplayLength(text);
   return 0;
 }

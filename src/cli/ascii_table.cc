@@ -4,7 +4,7 @@
 
 #include "util/utf8.h"
 
-namespace velk {
+namespace velk::cli {
 namespace {
 
 bool IsWide(char32_t cp) {
@@ -62,4 +62,4 @@ std::string RenderAsciiTable(const std::vector<std::string>& titles,
   return out;
 }
 
-}  // namespace velk
+}  // namespace velk::cli

@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
-namespace velk {
+namespace velk::cli {
 
 // The display length of a text: one per code point, two for the wide East
-// Asian ranges; an invalid UTF-8 byte counts one.
+// Asian ranges; an invalid UTF-8 byte counts one. Not util/display_width.h's
+// measure, on purpose: see there.
 std::size_t DisplayLength(std::string_view text);
 
 // Renders the table, every line ended by "\n". A column is as wide as its
@@ -23,4 +24,4 @@ std::size_t DisplayLength(std::string_view text);
 // empty cells for the rest; cells beyond the titles are ignored.
 std::string RenderAsciiTable(const std::vector<std::string>& titles, const std::vector<std::vector<std::string>>& rows);
 
-}  // namespace velk
+}  // namespace velk::cli

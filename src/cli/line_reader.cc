@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace velk {
+namespace velk::cli {
 
 std::string ReadLine(int fd) {
   std::string line;
@@ -22,4 +22,4 @@ std::string ReadLine(int fd) {
   }
 }
 
-}  // namespace velk
+}  // namespace velk::cli

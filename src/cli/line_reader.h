@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace velk {
+namespace velk::cli {
 
 // Reads through a 4096-byte buffer up to and including the first line feed;
 // the line may be longer than the buffer. At the end of input or on a read
@@ -11,4 +11,4 @@ namespace velk {
 // are dropped with the buffer.
 std::string ReadLine(int fd);
 
-}  // namespace velk
+}  // namespace velk::cli

@@ -4,17 +4,17 @@
 #include <cstdio>
 
 #include "cli/line_reader.h"
+#include "cli/output.h"
 #include "cli/password_reader.h"
 #include "cli/root.h"
 #include "service/services.h"
-#include "util/output.h"
 #include "util/terminal_text.h"
 #include "util/white_space.h"
 
-namespace velk::root {
+namespace velk::cli {
 
-std::unique_ptr<cli::Command> NewLoginCommand() {
-  auto c = std::make_unique<cli::Command>();
+std::unique_ptr<Command> NewLoginCommand() {
+  auto c = std::make_unique<Command>();
   c->use = "login";
   c->short_desc = "Login to Trellane using your account";
   c->long_desc = "Login to Trellane using your account credentials. Supports interactive input or command-line "
@@ -23,29 +23,29 @@ std::unique_ptr<cli::Command> NewLoginCommand() {
   auto& options = c->MakeOptions<LoginEnv>();
   c->flags.String(&options.account, "user", 'u', "", "username for Trellane authentication");
   c->flags.String(&options.password, "password", 'p', "", "password for Trellane authentication");
-  c->run = [&options](cli::Command&, const std::vector<std::string>&) { return RunLogin(options); };
+  c->run = [&options](Command&, const std::vector<std::string>&) { return RunLogin(options, CurrentStreams()); };
   return c;
 }
 
-int RunLogin(const LoginEnv& options) {
+int RunLogin(const LoginEnv& options, const Streams& io) {
   LoginEnv account = options;
   if (account.account.empty()) {
-    Write(stdout, "Enter your username: ");
+    Write(io.out, "Enter your username: ");
     account.account = std::string(TrimSpace(ReadLine(STDIN_FILENO)));
   }
   if (account.password.empty()) {
-    Write(stdout, "Enter your password: ");
+    Write(io.out, "Enter your password: ");
     // A failed read is not reported: whatever it collected is the password,
     // which is nothing when standard input is no terminal.
     account.password = ReadPassword(STDIN_FILENO).bytes;
-    Write(stdout, "\n\n");
+    Write(io.out, "\n\n");
   }
   if (auto status = account_service.Login(account); !status) {
-    Write(stdout, ShownOn(stdout, status.error().text) + "\n");
+    Write(io.out, ShownOn(io.out, status.error().text) + "\n");
     return 1;
   }
-  Write(stdout, "Login successfully.\n");
+  Write(io.out, "Login successfully.\n");
   return 0;
 }
 
-}  // namespace velk::root
+}  // namespace velk::cli

@@ -16,8 +16,8 @@ int Run(int argc, char** argv) {
   // starts.
   velk::http::GlobalInit();
 
-  auto root = velk::root::NewRootCommand();
-  return velk::root::Execute(*root, std::vector<std::string>(argv + 1, argv + argc));
+  auto root = velk::cli::NewRootCommand();
+  return velk::cli::Execute(*root, std::vector<std::string>(argv + 1, argv + argc));
 }
 
 // What is left when a step could not go on at all: it is told on standard

@@ -4,7 +4,7 @@
 
 #include "cli/ascii_table.h"
 
-namespace velk {
+namespace velk::cli {
 namespace {
 
 std::string Cell(const std::string& text) { return text; }
@@ -26,4 +26,4 @@ std::string RenderNodeTable(const std::vector<NodeIntegrateInfo>& list) {
   return RenderAsciiTable(titles, rows);
 }
 
-}  // namespace velk
+}  // namespace velk::cli

@@ -1,4 +1,5 @@
-// Where the parser writes: each write reaches its stream at once.
+// Where the command tree writes, the parser and the handlers alike: each
+// write reaches its stream at once.
 #pragma once
 
 #include <cstdio>
@@ -14,8 +15,9 @@ struct Streams {
 
 using velk::Write;
 
-// The streams of the run in progress, for the parser's own commands: they
-// are attached once to a tree that may be run again on other streams.
+// The streams of the run in progress, for every handler, the parser's own
+// commands' too: handlers are attached once to a tree that may be run again
+// on other streams.
 const Streams& CurrentStreams();
 void SetCurrentStreams(const Streams& io);
 

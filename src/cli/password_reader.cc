@@ -9,7 +9,7 @@
 
 #include "cli/quiet_terminal.h"
 
-namespace velk {
+namespace velk::cli {
 namespace {
 
 constexpr char kBackspace = 8;
@@ -70,4 +70,4 @@ PasswordEntry ReadPassword(int fd) {
   return Collect(fd);
 }
 
-}  // namespace velk
+}  // namespace velk::cli

@@ -6,7 +6,7 @@
 
 #include "util/error.h"
 
-namespace velk {
+namespace velk::cli {
 
 struct PasswordEntry {
   std::string bytes;           // what was collected, also beside an error
@@ -25,4 +25,4 @@ PasswordEntry ReadPassword(int fd);
 
 inline constexpr int kMaxEmptyReads = 1000;
 
-}  // namespace velk
+}  // namespace velk::cli

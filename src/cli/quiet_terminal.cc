@@ -9,7 +9,7 @@
 
 #include "util/ending_signals.h"
 
-namespace velk {
+namespace velk::cli {
 namespace {
 
 // Read by the handlers, so only plain data written before they are installed.
@@ -106,4 +106,4 @@ void QuietTerminal::Uninstall() {
   ending.reset();
 }
 
-}  // namespace velk
+}  // namespace velk::cli

@@ -4,7 +4,7 @@
 
 #include <termios.h>
 
-namespace velk {
+namespace velk::cli {
 
 // Switches the terminal on fd from `saved` to `quiet` and back again when
 // destroyed. While it lives:
@@ -36,4 +36,4 @@ class QuietTerminal {
   bool ok_ = false;
 };
 
-}  // namespace velk
+}  // namespace velk::cli

@@ -2,10 +2,10 @@
 
 #include "cli/execute.h"
 
-namespace velk::root {
+namespace velk::cli {
 
-std::unique_ptr<cli::Command> NewRootCommand() {
-  auto root = std::make_unique<cli::Command>();
+std::unique_ptr<Command> NewRootCommand() {
+  auto root = std::make_unique<Command>();
   root->use = "velk";
   root->short_desc = "Manage Norvex models through command line.";
   root->version = VELK_VERSION;  // the project's version in CMake
@@ -16,13 +16,13 @@ std::unique_ptr<cli::Command> NewRootCommand() {
   return root;
 }
 
-int Execute(cli::Command& root, const std::vector<std::string>& args, const cli::Streams& io) {
-  auto status = cli::Run(root, args, io);
+int Execute(Command& root, const std::vector<std::string>& args, const Streams& io) {
+  auto status = Run(root, args, io);
   if (!status) {
-    cli::Write(io.out, status.error().text + "\n");
+    Write(io.out, status.error().text + "\n");
     return 1;
   }
   return *status;
 }
 
-}  // namespace velk::root
+}  // namespace velk::cli

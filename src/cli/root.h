@@ -13,7 +13,7 @@
 #include "models/download_options.h"
 #include "models/login_env.h"
 
-namespace velk::root {
+namespace velk::cli {
 
 struct NodeOptions {
   std::string host;
@@ -31,25 +31,26 @@ struct ListOptions {
 };
 
 // The root `velk` with get, login, node and list attached in that order.
-std::unique_ptr<cli::Command> NewRootCommand();
+std::unique_ptr<Command> NewRootCommand();
 
 // Each command owns the record its flags are bound to; the parser fills it
 // when that command is selected, and the command's handler is given it.
-std::unique_ptr<cli::Command> NewGetCommand();    // DownloadOptions
-std::unique_ptr<cli::Command> NewLoginCommand();  // LoginEnv: user and password
-std::unique_ptr<cli::Command> NewNodeCommand();   // NodeOptions
-std::unique_ptr<cli::Command> NewListCommand();   // ListOptions, from the first positional argument
+std::unique_ptr<Command> NewGetCommand();    // DownloadOptions
+std::unique_ptr<Command> NewLoginCommand();  // LoginEnv: user and password
+std::unique_ptr<Command> NewNodeCommand();   // NodeOptions
+std::unique_ptr<Command> NewListCommand();   // ListOptions, from the first positional argument
 
 // Runs the tree on the words after the program's name and gives the exit
 // status of the process: the handler's, or 1 for a malformed command line,
 // which has been reported on io.err and whose text then follows on io.out.
-int Execute(cli::Command& root, const std::vector<std::string>& args, const cli::Streams& io = {});
+int Execute(Command& root, const std::vector<std::string>& args, const Streams& io = {});
 
-// The handlers. Each prints its outcome on standard output and gives the
-// exit status: 1 after a failure that has been printed there, else 0.
-int RunGet(const DownloadOptions& options);
-int RunLogin(const LoginEnv& options);
-int RunNode(const NodeOptions& options);
-int RunList(const ListOptions& options);
+// The handlers, called with the streams the tree is run on. Each writes its
+// outcome on io.out and gives the exit status: 1 after a failure that it has
+// written there, else 0.
+int RunGet(const DownloadOptions& options, const Streams& io);
+int RunLogin(const LoginEnv& options, const Streams& io);
+int RunNode(const NodeOptions& options, const Streams& io);
+int RunList(const ListOptions& options, const Streams& io);
 
-}  // namespace velk::root
+}  // namespace velk::cli

@@ -5,7 +5,7 @@
 
 #include "util/utf8.h"
 
-namespace velk {
+namespace velk::cli {
 
 TabWriter::TabWriter(int min_width, int padding, char pad_char)
     : min_width_(min_width), padding_(padding), pad_char_(pad_char) {}
@@ -112,4 +112,4 @@ std::string TabWriter::Flush() {
   return all;
 }
 
-}  // namespace velk
+}  // namespace velk::cli

@@ -2,11 +2,12 @@
 // tab) line up in columns; the text after a line's last tab is its last cell,
 // which belongs to no column and is never padded.
 //
-// A column is as wide as its widest cell (in code points) plus the padding,
-// taken over each run of consecutive lines that have a cell in it, so a line
-// with fewer cells splits the runs of the columns it lacks. A line feed ends
-// a line; a form feed ends it too and also starts a fresh layout, as does a
-// line that holds no tab at all.
+// A column is as wide as its widest cell in code points (on purpose not
+// util/display_width.h's measure: see there) plus the padding, taken over
+// each run of consecutive lines that have a cell in it, so a line with fewer
+// cells splits the runs of the columns it lacks. A line feed ends a line; a
+// form feed ends it too and also starts a fresh layout, as does a line that
+// holds no tab at all.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velk {
+namespace velk::cli {
 
 class TabWriter {
  public:
@@ -59,4 +60,4 @@ class TabWriter {
   std::vector<std::vector<long>> ended_;
 };
 
-}  // namespace velk
+}  // namespace velk::cli

@@ -5,7 +5,7 @@
 #include "util/envelope.h"
 #include "util/http.h"
 #include "util/local_url.h"
-#include "util/str.h"
+#include "util/lower.h"
 
 namespace velk {
 namespace {
@@ -19,7 +19,7 @@ bool HasControlCharacter(std::string_view text) {
 
 }  // namespace
 
-Result<DownloadOutcome> CatalogueService::Download(DownloadOptions options) const {
+Status CatalogueService::Download(DownloadOptions options) const {
   if (auto present = CheckOptions(options); !present) return Fail(present.error());
   auto page = ModelList(options.model);
   if (!page) return Fail(page.error());

@@ -31,10 +31,8 @@ class CatalogueService {
   Result<ModelPage> ModelList(const std::string& model_name, ModelSink& sink) const;
 
   // Chooses the build the options name, asks for its file with a fresh
-  // access token and downloads it. The error's text is for the user; the
-  // value says how the download task ended, which has reported a failure
-  // itself.
-  Result<DownloadOutcome> Download(DownloadOptions options) const;
+  // access token and downloads it. The error's text is for the user.
+  Status Download(DownloadOptions options) const;
 
  private:
   Result<ModelPage> QueryModels(const std::string& model_name, ModelSink* sink) const;

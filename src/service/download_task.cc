@@ -5,7 +5,6 @@
 // or interrupted download, or another run of the same build, spoils no
 // earlier copy.
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -15,7 +14,6 @@
 #include "util/error.h"
 #include "util/file.h"
 #include "util/http.h"
-#include "util/output.h"
 #include "util/status_phrase.h"
 #include "util/terminal_text.h"
 
@@ -59,18 +57,14 @@ class FileSink : public http::BodySink {
   std::optional<Error> open_error_;
 };
 
-// Texts from a reply or a file name may hold a NUL byte: the line ends there.
-void WriteReplyLine(const std::string& text) { Write(stdout, LineUpToNul(stdout, text, "\n")); }
-
 }  // namespace
 
-DownloadOutcome Downloader::RunDownloadTask(const std::string& url, const DownloadPaths& paths, OutputFile& file) {
+Status Downloader::RunDownloadTask(const std::string& url, const DownloadPaths& paths, OutputFile& file) {
   // Before there is a tracker, the display is ours to stop.
-  auto fail_early = [&](const std::string& message) {
+  auto fail_early = [&](std::string message) -> Status {
     file.Close();
-    WriteReplyLine(message);
     display_.Stop();
-    return DownloadOutcome::kFailed;
+    return Fail(std::move(message));
   };
 
   FileSink sink(display_, file, paths.stored_name);
@@ -90,15 +84,12 @@ DownloadOutcome Downloader::RunDownloadTask(const std::string& url, const Downlo
   }
   file.Close();
   if (failure) {
+    // The display draws the tracker's final line and stops by itself.
     sink.tracker()->MarkFailed();
-    // The reason goes below the tracker's final line: printed before it, it
-    // would be the line that the display's next redraw moves up over.
-    display_.AwaitStopped();
-    WriteReplyLine("Download failed. error:  " + failure->text);
-    return DownloadOutcome::kFailed;
+    return Fail("Download failed. error:  " + failure->text);
   }
   sink.tracker()->MarkDone();
-  return DownloadOutcome::kCompleted;
+  return {};
 }
 
 }  // namespace velk

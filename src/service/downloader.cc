@@ -30,7 +30,7 @@ namespace {
 // the download task has handed over its outcome and the render loop has
 // returned. The display stops by itself or is stopped by the task, so both
 // come; the first second keeps even an instant download on screen.
-DownloadOutcome AwaitTasks(std::future<DownloadOutcome>& outcome, const std::atomic<bool>& render_ended) {
+Status AwaitTasks(std::future<Status>& outcome, const std::atomic<bool>& render_ended) {
   using namespace std::chrono_literals;
   std::this_thread::sleep_for(1s);
   while (outcome.wait_for(0s) != std::future_status::ready || !render_ended.load(std::memory_order_acquire)) {
@@ -50,7 +50,7 @@ Downloader::Downloader(const AccountService& account)
           .width = {},
       }) {}
 
-Result<DownloadOutcome> Downloader::Download(const std::string& url, const std::string& local_dir) {
+Status Downloader::Download(const std::string& url, const std::string& local_dir) {
   const Result<DownloadPaths> planned = PlanDownload(url, local_dir);
   // Only the default layout can fail to plan, for want of a home.
   const std::string target_dir = planned ? planned->target_dir : std::string(kModelDir);
@@ -78,20 +78,21 @@ Result<DownloadOutcome> Downloader::Download(const std::string& url, const std::
   if (!part) return Fail(part.error());
   OutputFile& file = **part;
 
-  const Result<DownloadOutcome> outcome = RunTasks(url, paths, file);
-  if (!outcome || *outcome == DownloadOutcome::kFailed) {
+  if (auto fetched = RunTasks(url, paths, file); !fetched) {
     file.Close();
     ::unlink(file.path().c_str());
-    return outcome;
+    return fetched;
   }
-  if (auto placed = PutInPlace(paths, file, cleanup); !placed) return Fail(placed.error());
+  if (auto placed = PutInPlace(paths, file, cleanup); !placed) return placed;
   Write(stdout, "\nDownload complete!\n");
-  return outcome;
+  return {};
 }
 
 // A task that cannot start, or one that throws, fails the download like any
-// other failure: whatever started is stopped and joined first.
-Result<DownloadOutcome> Downloader::RunTasks(const std::string& url, const DownloadPaths& paths, OutputFile& file) {
+// other failure: whatever started is stopped and joined first. The reason is
+// told only once both tasks have ended, below the progress line's last
+// drawing.
+Status Downloader::RunTasks(const std::string& url, const DownloadPaths& paths, OutputFile& file) {
   auto cannot_start = [](const std::system_error& e) {
     return Fail(std::string("Cannot start the download: ") + e.what());
   };
@@ -107,26 +108,26 @@ Result<DownloadOutcome> Downloader::RunTasks(const std::string& url, const Downl
     return cannot_start(e);
   }
 
-  std::promise<DownloadOutcome> handover;
-  std::future<DownloadOutcome> outcome_future = handover.get_future();
+  std::promise<Status> handover;
+  std::future<Status> outcome_future = handover.get_future();
   std::thread download_task;
   try {
     download_task = std::thread([this, &url, &paths, &file, handover = std::move(handover)]() mutable {
-      DownloadOutcome outcome = DownloadOutcome::kFailed;
+      Status outcome;
       try {
         outcome = RunDownloadTask(url, paths, file);
       } catch (const std::exception& e) {
         display_.Stop();
-        Write(stdout, (std::string("Download failed. error:  ") + e.what() + "\n").c_str());
+        outcome = Fail(std::string("Download failed. error:  ") + e.what());
       }
-      handover.set_value(outcome);
+      handover.set_value(std::move(outcome));
     });
   } catch (const std::system_error& e) {
     display_.Stop();
     render_task.join();
     return cannot_start(e);
   }
-  const DownloadOutcome outcome = AwaitTasks(outcome_future, render_ended);
+  Status outcome = AwaitTasks(outcome_future, render_ended);
   render_task.join();
   download_task.join();
   return outcome;

@@ -14,10 +14,6 @@ struct DownloadPaths;
 class OutputFile;
 class SignalCleanup;
 
-// How the download task ended. A failure has been told to the user by the
-// task's own message (and the progress line's "fail!") already.
-enum class DownloadOutcome { kCompleted, kFailed };
-
 class Downloader {
  public:
   // The opening line names the model endpoint that `account` reports.
@@ -33,16 +29,16 @@ class Downloader {
   //
   // The error (its text meant for the user) says that there is no home for
   // the cache, that the working directory or the file could not be prepared,
-  // that a task could not start, that the complete file could not be put in
-  // place, or that the rename request failed.
-  // Otherwise the value says how the download task ended. Runs once per
+  // that a task could not start, that the download task failed (the progress
+  // line then ends in "fail!" when it was drawn), that the complete file could
+  // not be put in place, or that the rename request failed. Runs once per
   // process: the display renders once.
-  Result<DownloadOutcome> Download(const std::string& url, const std::string& local_dir);
+  Status Download(const std::string& url, const std::string& local_dir);
 
  private:
   // Starts the render and the download task and waits for both; the error
-  // says that a task could not start.
-  Result<DownloadOutcome> RunTasks(const std::string& url, const DownloadPaths& paths, OutputFile& file);
+  // says that a task could not start or the download task's failure.
+  Status RunTasks(const std::string& url, const DownloadPaths& paths, OutputFile& file);
   // Puts the complete file in place and, in the default layout, has the local
   // service move it on.
   Status PutInPlace(const DownloadPaths& paths, const OutputFile& part, SignalCleanup& cleanup);
@@ -50,9 +46,9 @@ class Downloader {
   Status RequestRename(TrellaneRenameReq req);
   // The download task: fetches `url` into `file`, the file of this run's own
   // that the downloader made, with a tracker named by the planned stored
-  // name; syncs and closes the file, feeds the display and reports its own
-  // failures.
-  DownloadOutcome RunDownloadTask(const std::string& url, const DownloadPaths& paths, OutputFile& file);
+  // name; syncs and closes the file and feeds the display. Its error is the
+  // message that tells the user why the download failed.
+  Status RunDownloadTask(const std::string& url, const DownloadPaths& paths, OutputFile& file);
 
   const AccountService& account_;
   // Drawn by the render task, fed by the download task.

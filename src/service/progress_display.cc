@@ -61,7 +61,6 @@ void ProgressDisplay::Render() {
     if (phase_ != Phase::kIdle) return;
     if (stop_requested_) {
       phase_ = Phase::kStopped;
-      stopped_.notify_all();
       return;
     }
     phase_ = Phase::kRendering;
@@ -84,12 +83,6 @@ void ProgressDisplay::Render() {
   }
   std::lock_guard lock(mu_);
   phase_ = Phase::kStopped;
-  stopped_.notify_all();
-}
-
-void ProgressDisplay::AwaitStopped() {
-  std::unique_lock lock(mu_);
-  stopped_.wait(lock, [this] { return phase_ == Phase::kStopped; });
 }
 
 bool ProgressDisplay::Redraw() {

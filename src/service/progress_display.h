@@ -49,10 +49,6 @@ class ProgressDisplay {
   // a stop before Render begins makes Render return without drawing.
   void Stop();
 
-  // Returns once rendering has stopped, its last frame written out. Only for
-  // a display whose Render runs or is about to.
-  void AwaitStopped();
-
  private:
   enum class Phase { kIdle, kRendering, kStopped };
 
@@ -65,7 +61,6 @@ class ProgressDisplay {
 
   std::mutex mu_;
   std::condition_variable wake_;
-  std::condition_variable stopped_;
   Phase phase_ = Phase::kIdle;
   bool stop_requested_ = false;
   std::vector<std::shared_ptr<Tracker>> trackers_;

@@ -58,14 +58,14 @@ Result<std::string> RunCbc(std::string_view input, std::string_view key, bool en
 
 namespace crypto_detail {
 
-std::string pkcs5Padding(std::string_view data, int block_size) {
+std::string Pkcs5Pad(std::string_view data, int block_size) {
   int n = block_size - static_cast<int>(data.size() % static_cast<std::size_t>(block_size));
   std::string out(data);
   out.append(static_cast<std::size_t>(n), static_cast<char>(n));
   return out;
 }
 
-Result<std::string> pkcs5UnPadding(std::string_view data) {
+Result<std::string> Pkcs5Unpad(std::string_view data) {
   if (data.empty()) return Fail("crypto/aes: malformed value");
   auto n = static_cast<unsigned char>(data.back());
   if (n == 0 || n > kBlockSize || n > data.size()) return Fail("crypto/aes: malformed value");
@@ -76,9 +76,27 @@ Result<std::string> pkcs5UnPadding(std::string_view data) {
 
 Result<std::string> AesEncryptCBC(std::string_view plain, std::string_view key) {
   if (auto cipher = CipherFor(key); !cipher) return Fail(cipher.error());
-  auto sealed = RunCbc(crypto_detail::pkcs5Padding(plain, kBlockSize), key, true);
+  auto sealed = RunCbc(crypto_detail::Pkcs5Pad(plain, kBlockSize), key, true);
   if (!sealed) return Fail(sealed.error());
   return base64::Encode(*sealed);
+}
+
+Result<std::string> Md5Str(std::string_view text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  // Only a crippled library (MD5 disabled) gets here; better an error than
+  // an empty digest sent as a password.
+  if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr) != 1) {
+    return Fail("MD5 is unavailable in the crypto library");
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * size);
+  for (unsigned int i = 0; i < size; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 0x0f];
+  }
+  return out;
 }
 
 Result<std::string> AesDecryptCBC(std::string_view stored, std::string_view key) {
@@ -90,7 +108,7 @@ Result<std::string> AesDecryptCBC(std::string_view stored, std::string_view key)
   }
   auto padded = RunCbc(*sealed, key, false);
   if (!padded) return Fail(padded.error());
-  return crypto_detail::pkcs5UnPadding(*padded);
+  return crypto_detail::Pkcs5Unpad(*padded);
 }
 
 }  // namespace velk

@@ -1,4 +1,11 @@
 // Display columns of UTF-8 text on a terminal, for cutting lines to its width.
+//
+// Three measures of width live in velk, each fixed by what it lays out, and
+// they differ on purpose: this one (zero-width and wide characters) cuts the
+// progress line to the terminal; the node table (cli/ascii_table.h) counts a
+// code point as one column and a fixed set of East Asian ranges as two; the
+// list table (cli/tab_writer.h) counts code points. Merging them would change
+// what the tables print.
 #pragma once
 
 #include <string>

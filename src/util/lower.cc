@@ -1,7 +1,8 @@
+#include "util/lower.h"
+
 #include <algorithm>
 #include <iterator>
 
-#include "util/str.h"
 #include "util/utf8.h"
 
 namespace velk {

@@ -5,13 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/error.h"
-
 namespace velk {
-
-// The MD5 digest of the text's bytes as 32 lower-case hex digits. Fails only
-// when the crypto library cannot digest at all.
-Result<std::string> Md5Str(std::string_view text);
 
 // Only A to Z change: protocol words, keys and command names are ASCII.
 inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -35,10 +29,5 @@ inline int HexDigitValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-// Every character mapped to its Unicode simple lower-case form, one
-// character to one, regardless of language; a byte that is not valid UTF-8
-// becomes U+FFFD.
-std::string ToLower(std::string_view text);
 
 }  // namespace velk

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk {
+namespace velk::cli {
 namespace {
 
 const std::vector<std::string> kTitles = {"endpoint", "connect", "enable"};
@@ -67,4 +67,4 @@ TEST(AsciiTable, ShortRowsGetEmptyCells) {
 }
 
 }  // namespace
-}  // namespace velk
+}  // namespace velk::cli

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-namespace velk {
+namespace velk::cli {
 namespace {
 
 // Feeds `input` into a pipe (then closes it) and reads one line from it.
@@ -41,4 +41,4 @@ TEST(ReadLine, HasNoLengthLimit) {
 }
 
 }  // namespace
-}  // namespace velk
+}  // namespace velk::cli

@@ -21,7 +21,6 @@
 #include "util/account_key.h"
 #include "util/crypto.h"
 #include "util/json.h"
-#include "util/str.h"
 
 namespace velk {
 namespace {

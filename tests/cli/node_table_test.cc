@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velk {
+namespace velk::cli {
 namespace {
 
 TEST(NodeTable, ShortEndpointsKeepTheTitleWidths) {
@@ -41,4 +41,4 @@ TEST(NodeTable, WideCharactersArePaddedByDisplayLength) {
 }
 
 }  // namespace
-}  // namespace velk
+}  // namespace velk::cli

@@ -11,7 +11,7 @@
 
 #include "support/pty.h"
 
-namespace velk {
+namespace velk::cli {
 namespace {
 
 using test::Pty;
@@ -180,4 +180,4 @@ TEST(ReadPassword, ContinuedEntryQuietensTheTerminalAgain) {
 }
 
 }  // namespace
-}  // namespace velk
+}  // namespace velk::cli

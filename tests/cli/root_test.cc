@@ -1,35 +1,20 @@
 // The command tree of velk in-process: the flags of a command reach its
-// handler through the tree's own records, and the handler's status is the
-// status of the run. Only refusals that need no peer are run here.
+// handler through the tree's own records, the handler writes on the streams
+// the tree is run on, and its status is the status of the run. Only refusals
+// that need no peer are run here.
 #include "cli/root.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
-namespace velk::root {
+#include "cli/run_capture.h"
+
+namespace velk::cli {
 namespace {
 
-// What the handlers write on standard output while `body` runs.
-std::string StandardOutputOf(const std::function<void()>& body) {
-  std::fflush(stdout);
-  std::FILE* capture = std::tmpfile();
-  int saved = dup(STDOUT_FILENO);
-  dup2(fileno(capture), STDOUT_FILENO);
-  body();
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  std::string text;
-  std::rewind(capture);
-  for (int c; (c = std::fgetc(capture)) != EOF;) text += static_cast<char>(c);
-  std::fclose(capture);
-  return text;
-}
+using test::RunTree;
 
 TEST(CommandTree, EachTreeKeepsItsOwnFlagValues) {
   struct Case {
@@ -43,14 +28,17 @@ TEST(CommandTree, EachTreeKeepsItsOwnFlagValues) {
   for (const Case& c : cases) {
     auto first = NewRootCommand();
     auto second = NewRootCommand();
-    int status = -1;
-    EXPECT_EQ(StandardOutputOf([&] { status = Execute(*first, c.first); }), c.first_out);
-    EXPECT_EQ(status, 1);
+    const test::Captured one = RunTree(*first, c.first);
+    EXPECT_EQ(one.out, c.first_out);
+    EXPECT_EQ(one.err, "");
+    EXPECT_EQ(one.status, 1);
     // What the first tree parsed is not seen by the second.
-    EXPECT_EQ(StandardOutputOf([&] { status = Execute(*second, c.second); }), c.second_out);
-    EXPECT_EQ(status, 1);
+    const test::Captured two = RunTree(*second, c.second);
+    EXPECT_EQ(two.out, c.second_out);
+    EXPECT_EQ(two.err, "");
+    EXPECT_EQ(two.status, 1);
   }
 }
 
 }  // namespace
-}  // namespace velk::root
+}  // namespace velk::cli

@@ -11,7 +11,7 @@
 
 #include "util/utf8.h"
 
-namespace velk {
+namespace velk::cli {
 namespace {
 
 constexpr std::string_view kHead = "Model\tPrecision\tChipset\tBackend\n-----\t---------\t-------\t-------\n";
@@ -191,4 +191,4 @@ TEST(TabWriter, LongTextsInPiecesAsThePlainRulesLayThemOut) {
 }
 
 }  // namespace
-}  // namespace velk
+}  // namespace velk::cli

@@ -149,9 +149,10 @@ TEST(ProgressDisplay, ReachingTheTotalStopsItWithADoneLine) {
   EXPECT_EQ(frames.back().rfind("Downloading [m.bin] ... done! [2.00KB in ", 0), 0u) << frames.back();
 }
 
-// What is written once AwaitStopped returns stands below the final line, and
-// no redraw moves up over it.
-TEST(ProgressDisplay, AwaitStoppedReturnsOnceTheFinalLineIsOut) {
+// A tracker that fails while the display runs ends the display by itself,
+// its final line the last thing drawn: the downloader waits for Render to
+// return before it tells why.
+TEST(ProgressDisplay, AFailureWhileRenderingEndsItWithTheFinalLine) {
   Captured cap;
   ProgressDisplay display(AutoStop(), cap.out());
   std::thread render([&] { display.Render(); });
@@ -160,23 +161,11 @@ TEST(ProgressDisplay, AwaitStoppedReturnsOnceTheFinalLineIsOut) {
   t->Add(30);
   cap.WaitForLines(2);
   t->MarkFailed();
-  display.AwaitStopped();
-  std::fputs("the reason\n", cap.out());
-  std::fflush(cap.out());
   render.join();
 
-  const std::string all = cap.All();
-  ASSERT_TRUE(all.ends_with("\nthe reason\n")) << all;
-  const auto frames = Frames(all.substr(0, all.size() - std::string("the reason\n").size()));
+  const auto frames = Frames(cap.All());
   ASSERT_GE(frames.size(), 3u);
   EXPECT_EQ(frames.back().rfind("Downloading [demo.bin] ... fail! [30B in ", 0), 0u) << frames.back();
-
-  // A display stopped before it rendered has stopped all the same.
-  ProgressDisplay stopped_early(AutoStop(), cap.out());
-  stopped_early.Stop();
-  std::thread early([&] { stopped_early.Render(); });
-  stopped_early.AwaitStopped();
-  early.join();
 }
 
 TEST(ProgressDisplay, StopBeforeRenderBeginsEndsItWithoutDrawing) {

@@ -15,9 +15,9 @@
 
 #include "support/paths.h"
 #include "support/peer.h"
+#include "util/crypto.h"
 #include "util/envelope.h"
 #include "util/json.h"
-#include "util/str.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
-// Runs the downloader on its own, the way the get command will once it is
-// wired: service start-up, then one download.
+// Runs the downloader on its own, the way the get command does: service
+// start-up, then one download, whose error is printed as the command prints it.
 // Usage: velk_download_driver URL LOCAL_DIR   (LOCAL_DIR "" for the default layout)
-// Exit status 0 when the file was downloaded, 1 on an error or a failed download.
+// Exit status 0 when the file was downloaded, 1 on a failure.
 #include <cstdio>
 #include <string>
 
 #include "service/services.h"
 #include "util/http.h"
+#include "util/output.h"
+#include "util/terminal_text.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -14,11 +16,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   velk::http::GlobalInit();
-  auto result = velk::downloader.Download(argv[1], argv[2]);
-  if (!result) {
-    std::fputs((result.error().text + "\n").c_str(), stdout);
-    std::fflush(stdout);
+  if (auto done = velk::downloader.Download(argv[1], argv[2]); !done) {
+    velk::Write(stdout, velk::ShownOn(stdout, done.error().text) + "\n");
     return 1;
   }
-  return *result == velk::DownloadOutcome::kCompleted ? 0 : 1;
+  return 0;
 }

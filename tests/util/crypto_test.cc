@@ -126,7 +126,7 @@ TEST(AesCbc, LineBreakInStoredTextIsSkipped) {
 }
 
 // The first block of a 16-byte value deciphers to that value alone, so its
-// last byte is what pkcs5UnPadding sees.
+// last byte is what Pkcs5Unpad sees.
 std::string FirstBlockOf(std::string_view plain16) {
   auto sealed = base64::Decode(Encrypt(plain16));
   EXPECT_TRUE(sealed);
@@ -170,23 +170,51 @@ TEST(AesCbc, ArbitraryStoredTextIsAValueOrAnError) {
 }
 
 TEST(Pkcs5, PadsToWholeBlocks) {
-  using crypto_detail::pkcs5Padding;
-  EXPECT_EQ(pkcs5Padding("", 16), std::string(16, '\x10'));
-  EXPECT_EQ(pkcs5Padding("a", 16), "a" + std::string(15, '\x0f'));
-  EXPECT_EQ(pkcs5Padding(std::string(15, 'a'), 16), std::string(15, 'a') + '\x01');
-  EXPECT_EQ(pkcs5Padding(std::string(16, 'a'), 16), std::string(16, 'a') + std::string(16, '\x10'));
-  EXPECT_EQ(pkcs5Padding("abc", 8), "abc" + std::string(5, '\x05'));
+  using crypto_detail::Pkcs5Pad;
+  EXPECT_EQ(Pkcs5Pad("", 16), std::string(16, '\x10'));
+  EXPECT_EQ(Pkcs5Pad("a", 16), "a" + std::string(15, '\x0f'));
+  EXPECT_EQ(Pkcs5Pad(std::string(15, 'a'), 16), std::string(15, 'a') + '\x01');
+  EXPECT_EQ(Pkcs5Pad(std::string(16, 'a'), 16), std::string(16, 'a') + std::string(16, '\x10'));
+  EXPECT_EQ(Pkcs5Pad("abc", 8), "abc" + std::string(5, '\x05'));
 }
 
 TEST(Pkcs5, UnpadsByLastByteOnly) {
-  using crypto_detail::pkcs5UnPadding;
-  EXPECT_EQ(pkcs5UnPadding("abc\x03\x03\x03").value_or("?"), "abc");
-  EXPECT_EQ(pkcs5UnPadding("abc\x07\x01\x03").value_or("?"), "abc");  // earlier bytes not compared
-  EXPECT_EQ(pkcs5UnPadding(std::string(16, '\x10')).value_or("?"), "");
-  EXPECT_FALSE(pkcs5UnPadding(std::string("abc\0", 4)));
-  EXPECT_FALSE(pkcs5UnPadding(std::string(32, '\x11')));
-  EXPECT_FALSE(pkcs5UnPadding(""));
-  EXPECT_FALSE(pkcs5UnPadding("ab\x05"));  // more padding than bytes
+  using crypto_detail::Pkcs5Unpad;
+  EXPECT_EQ(Pkcs5Unpad("abc\x03\x03\x03").value_or("?"), "abc");
+  EXPECT_EQ(Pkcs5Unpad("abc\x07\x01\x03").value_or("?"), "abc");  // earlier bytes not compared
+  EXPECT_EQ(Pkcs5Unpad(std::string(16, '\x10')).value_or("?"), "");
+  EXPECT_FALSE(Pkcs5Unpad(std::string("abc\0", 4)));
+  EXPECT_FALSE(Pkcs5Unpad(std::string(32, '\x11')));
+  EXPECT_FALSE(Pkcs5Unpad(""));
+  EXPECT_FALSE(Pkcs5Unpad("ab\x05"));  // more padding than bytes
+}
+
+TEST(Md5Str, MatchesRfc1321Suite) {
+  struct Row {
+    std::string_view text;
+    std::string_view digest;
+  };
+  for (Row row : {
+           Row{"", "d41d8cd98f00b204e9800998ecf8427e"},
+           Row{"a", "0cc175b9c0f1b6a831c399e269772661"},
+           Row{"abc", "900150983cd24fb0d6963f7d28e17f72"},
+           Row{"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+           Row{"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+           Row{"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+           Row{"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+               "57edf4a22be3c955ac49da2e2107b67a"},
+       }) {
+    EXPECT_EQ(Md5Str(row.text).value_or("?"), row.digest) << row.text;
+  }
+}
+
+TEST(Md5Str, DigestsBytesUnchanged) {
+  // Nothing trimmed: surrounding blanks change the digest.
+  EXPECT_NE(Md5Str(" abc").value_or("?"), Md5Str("abc").value_or("?"));
+  auto digest = Md5Str("пароль\xff");
+  ASSERT_TRUE(digest);
+  ASSERT_EQ(digest->size(), 32u);
+  EXPECT_EQ(digest->find_first_not_of("0123456789abcdef"), std::string::npos) << *digest;
 }
 
 }  // namespace

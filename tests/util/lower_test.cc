@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "util/str.h"
+#include "util/lower.h"
 
 namespace velk {
 namespace {

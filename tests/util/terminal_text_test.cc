@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace velk {
@@ -23,6 +24,26 @@ TEST(WithoutControls, EachControlCharacterBecomesOneQuestionMark) {
        }) {
     EXPECT_EQ(WithoutControls(c.text), c.want) << c.text;
   }
+}
+
+// Off a terminal the bytes stay; a NUL byte ends the line there, without its
+// end.
+TEST(LineUpToNul, CutsAtTheFirstNulAndDropsTheEnd) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  struct Case {
+    std::string text, want;
+  };
+  for (const Case& c : {
+           Case{"", "\n\n"},
+           Case{"to dir: /m", "to dir: /m\n\n"},
+           Case{std::string("from a\0b to dir: /m", 20), "from a"},
+           Case{std::string("\0", 1), ""},
+           Case{"tab\tkept", "tab\tkept\n\n"},
+       }) {
+    EXPECT_EQ(LineUpToNul(file, c.text, "\n\n"), c.want) << c.text;
+  }
+  std::fclose(file);
 }
 
 }  // namespace

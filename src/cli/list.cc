@@ -12,7 +12,7 @@
 #include "service/services.h"
 #include "util/terminal_text.h"
 
-namespace velk::root {
+namespace velk::cli {
 
 namespace {
 
@@ -83,30 +83,30 @@ class Rows final : public ModelSink {
 
 }  // namespace
 
-std::unique_ptr<cli::Command> NewListCommand() {
-  auto c = std::make_unique<cli::Command>();
+std::unique_ptr<Command> NewListCommand() {
+  auto c = std::make_unique<Command>();
   c->use = "list [model-name]";
   c->short_desc = "List available models in Trellane";
   c->long_desc = "List available models in Trellane. Supports filtering by model name (fuzzy and case-insensitive "
                  "match).";
   c->example = "velk list\nvelk list yolo";
   c->hide_flags_in_use = true;
-  c->run = [](cli::Command&, const std::vector<std::string>& args) {
+  c->run = [](Command&, const std::vector<std::string>& args) {
     // The service does the matching; further words are ignored.
-    return RunList({.model_name = args.empty() ? "" : args[0]});
+    return RunList({.model_name = args.empty() ? "" : args[0]}, CurrentStreams());
   };
   return c;
 }
 
-int RunList(const ListOptions& options) {
-  Rows rows(IsTerminal(stdout));
+int RunList(const ListOptions& options, const Streams& io) {
+  Rows rows(IsTerminal(io.out));
   auto page = catalogue_service.ModelList(options.model_name, rows);
   if (!page) {
-    cli::Write(stdout, ShownOn(stdout, page.error().text) + "\n");
+    Write(io.out, ShownOn(io.out, page.error().text) + "\n");
     return 1;
   }
-  rows.Print([](std::string_view piece) { WriteDirect(stdout, piece); });
+  rows.Print([&io](std::string_view piece) { WriteDirect(io.out, piece); });
   return 0;
 }
 
-}  // namespace velk::root
+}  // namespace velk::cli

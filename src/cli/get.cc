@@ -4,10 +4,10 @@
 #include "service/services.h"
 #include "util/terminal_text.h"
 
-namespace velk::root {
+namespace velk::cli {
 
-std::unique_ptr<cli::Command> NewGetCommand() {
-  auto c = std::make_unique<cli::Command>();
+std::unique_ptr<Command> NewGetCommand() {
+  auto c = std::make_unique<Command>();
   c->use = "get -m <model> -p <precision> -c <chipset> -b <backend> [-d <local-dir>]";
   c->short_desc = "Download models from the Trellane";
   c->long_desc = "Download models from Trellane. Available models can be listed using the 'velk list' command.";
@@ -27,18 +27,18 @@ std::unique_ptr<cli::Command> NewGetCommand() {
            "(required) the backend type. Use 'velk list' to check available backend (case-insensitive)");
   f.String(&options.local_dir, "local-dir", 'd', "",
            "(optional) custom directory to save downloaded files. Default: /var/opt/trellane_models");
-  c->run = [&options](cli::Command&, const std::vector<std::string>&) { return RunGet(options); };
+  c->run = [&options](Command&, const std::vector<std::string>&) { return RunGet(options, CurrentStreams()); };
   return c;
 }
 
-int RunGet(const DownloadOptions& options) {
-  auto outcome = catalogue_service.Download(options);
-  if (!outcome) {
-    cli::Write(stdout, ShownOn(stdout, outcome.error().text) + "\n");
+// What the download shows on its way (its opening line, the progress line,
+// the closing line) the service layer prints; a failure comes back here.
+int RunGet(const DownloadOptions& options, const Streams& io) {
+  if (auto done = catalogue_service.Download(options); !done) {
+    Write(io.out, ShownOn(io.out, done.error().text) + "\n");
     return 1;
   }
-  // The task has told what went wrong; the status tells a script.
-  return *outcome == DownloadOutcome::kFailed ? 1 : 0;
+  return 0;
 }
 
-}  // namespace velk::root
+}  // namespace velk::cli

@@ -10,8 +10,8 @@
 
 #include "cli/command.h"
 #include "cli/output.h"
+#include "models/account_record.h"
 #include "models/download_options.h"
-#include "models/login_env.h"
 
 namespace velk::root {
 
@@ -36,7 +36,7 @@ std::unique_ptr<cli::Command> NewRootCommand();
 // Each command owns the record its flags are bound to; the parser fills it
 // when that command is selected, and the command's handler is given it.
 std::unique_ptr<cli::Command> NewGetCommand();    // DownloadOptions
-std::unique_ptr<cli::Command> NewLoginCommand();  // LoginEnv: user and password
+std::unique_ptr<cli::Command> NewLoginCommand();  // AccountRecord: user and password
 std::unique_ptr<cli::Command> NewNodeCommand();   // NodeOptions
 std::unique_ptr<cli::Command> NewListCommand();   // ListOptions, from the first positional argument
 
@@ -48,7 +48,7 @@ int Execute(cli::Command& root, const std::vector<std::string>& args, const cli:
 // The handlers. Each prints its outcome on standard output and gives the
 // exit status: 1 after a failure that has been printed there, else 0.
 int RunGet(const DownloadOptions& options);
-int RunLogin(const LoginEnv& options);
+int RunLogin(const AccountRecord& options);
 int RunNode(const NodeOptions& options);
 int RunList(const ListOptions& options);
 

@@ -6,12 +6,12 @@
 
 namespace velk {
 
-// The rename request to the local service: move the file at Src to Dst.
-struct TrellaneRenameReq {
+// The rename request to the local service: move the file at src to dst.
+struct RenameRequest {
   std::string src;
   std::string dst;
   static constexpr auto kFields =
-      std::tuple{json::field("src", &TrellaneRenameReq::src), json::field("dst", &TrellaneRenameReq::dst)};
+      std::tuple{json::field("src", &RenameRequest::src), json::field("dst", &RenameRequest::dst)};
 };
 
 }  // namespace velk

@@ -21,7 +21,7 @@ Result<ModelPage> CatalogueService::ModelList(const std::string& model_name, Mod
 }
 
 Result<ModelPage> CatalogueService::QueryModels(const std::string& model_name, ModelSink* sink) const {
-  TrellaneConf conf = account_.ReadEndpoint();
+  EndpointPair conf = account_.ReadEndpoints();
   std::string url = RemoteUrl(conf.model_endpoint, "/api/v1/model/front-end/list");
   url += "?index=" + std::to_string(kPageIndex) + "&limit=" + std::to_string(kPageLimit);
   // Escaped so that a name can neither break the URL nor add parameters.
@@ -29,8 +29,8 @@ Result<ModelPage> CatalogueService::QueryModels(const std::string& model_name, M
 
   auto reply =
       http::Send({.method = "GET", .url = url, .body_padding = kCatalogueReplyPadding, .to_remote_service = true});
-  if (!reply) return Fail(ErrNetwork);
-  if (reply->head.status != 200 || reply->body_error) return Fail(ErrModelList);
+  if (!reply) return Fail(kNetworkError);
+  if (reply->head.status != 200 || reply->body_error) return Fail(kModelListError);
 
   return ReadModelPage(reply->body, sink);
 }

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <thread>
 
-#include "models/rename_req.h"
+#include "models/rename_request.h"
 #include "service/download_paths.h"
 #include "util/file.h"
 #include "util/http.h"
@@ -56,7 +56,7 @@ Result<DownloadOutcome> Downloader::Download(const std::string& url, const std::
   const std::string target_dir = planned ? planned->target_dir : std::string(kModelDir);
 
   const std::string opening =
-      "Downloading model from " + account_.ReadEndpoint().model_endpoint + " to directory: " + target_dir;
+      "Downloading model from " + account_.ReadEndpoints().model_endpoint + " to directory: " + target_dir;
   // The endpoint comes from a reply: a NUL byte in it ends the line.
   Write(stdout, LineUpToNul(stdout, opening, "\n\n"));
 
@@ -186,7 +186,7 @@ Status Downloader::PutInPlace(const DownloadPaths& paths, const OutputFile& part
   return {};
 }
 
-Status Downloader::RequestRename(TrellaneRenameReq req) {
+Status Downloader::RequestRename(RenameRequest req) {
   auto reply = http::Send({
       .method = "POST",
       .url = LocalUrl("/api/v1/trellane/rename"),
@@ -194,7 +194,7 @@ Status Downloader::RequestRename(TrellaneRenameReq req) {
       .body = json::Encode(req),
       .body_policy = http::BodyPolicy::kNever,
   });
-  if (!reply) return Fail(ErrNetwork);
+  if (!reply) return Fail(kNetworkError);
   if (reply->head.status != 200) return Fail("The download failed, please try again later");
   return {};
 }

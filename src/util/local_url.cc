@@ -4,9 +4,9 @@ namespace velk {
 
 std::string LocalUrl(std::string_view path) {
   std::string url = "http://";
-  url += localHost;
+  url += kLocalHost;
   url += ':';
-  url += localPort;
+  url += kLocalPort;
   url += path;
   return url;
 }

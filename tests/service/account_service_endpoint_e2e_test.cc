@@ -14,7 +14,7 @@ using test::Reply;
 using test::kEndpointPath;
 
 TEST(ReadEndpoint, NothingListeningGivesTheBuiltInPair) {
-  TrellaneConf conf = account_service.ReadEndpoint();
+  EndpointPair conf = account_service.ReadEndpoints();
   EXPECT_EQ(conf.auth_endpoint, kDefaultAuthEndpoint);
   EXPECT_EQ(conf.model_endpoint, kDefaultModelEndpoint);
 }
@@ -33,7 +33,7 @@ TEST(ReadEndpoint, EveryFailureGivesTheWholeBuiltInPair) {
        }) {
     Peer local(test::kLocalPort);
     local.On("GET", kEndpointPath, reply);
-    TrellaneConf conf = account_service.ReadEndpoint();
+    EndpointPair conf = account_service.ReadEndpoints();
     EXPECT_EQ(conf.auth_endpoint, kDefaultAuthEndpoint) << reply.body;
     EXPECT_EQ(conf.model_endpoint, kDefaultModelEndpoint) << reply.body;
   }
@@ -55,7 +55,7 @@ TEST(ReadEndpoint, ASuccessIsTakenFieldByField) {
        }) {
     Peer local(test::kLocalPort);
     local.On("GET", kEndpointPath, Reply::Envelope(200, c.data));
-    TrellaneConf conf = account_service.ReadEndpoint();
+    EndpointPair conf = account_service.ReadEndpoints();
     EXPECT_EQ(conf.auth_endpoint, c.auth) << c.data;
     EXPECT_EQ(conf.model_endpoint, c.model) << c.data;
     auto seen = local.Requests();
@@ -72,8 +72,8 @@ TEST(ReadEndpoint, EachCallAsksAfresh) {
     ++calls;
     return Reply::Envelope(200, R"({"auth_endpoint":"http://a)" + std::to_string(calls) + R"(","model_endpoint":"m"})");
   });
-  EXPECT_EQ(account_service.ReadEndpoint().auth_endpoint, "http://a1");
-  EXPECT_EQ(account_service.ReadEndpoint().auth_endpoint, "http://a2");
+  EXPECT_EQ(account_service.ReadEndpoints().auth_endpoint, "http://a1");
+  EXPECT_EQ(account_service.ReadEndpoints().auth_endpoint, "http://a2");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "util/crypto.h"
 #include "util/envelope.h"
 #include "util/http.h"
-#include "util/local_url.h"
+#include "util/service_url.h"
 #include "util/status_phrase.h"
 
 namespace velk {

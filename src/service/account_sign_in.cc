@@ -3,7 +3,7 @@
 #include "util/account_key.h"
 #include "util/envelope.h"
 #include "util/http.h"
-#include "util/local_url.h"
+#include "util/service_url.h"
 #include "util/status_phrase.h"
 #include "util/str.h"
 

@@ -4,7 +4,7 @@
 #include "service/default_endpoints.h"
 #include "util/envelope.h"
 #include "util/http.h"
-#include "util/local_url.h"
+#include "util/service_url.h"
 #include "util/str.h"
 
 namespace velk {

@@ -2,7 +2,7 @@
 #include "service/catalogue_service.h"
 
 #include "util/http.h"
-#include "util/local_url.h"
+#include "util/service_url.h"
 
 namespace velk {
 namespace {

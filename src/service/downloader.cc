@@ -18,8 +18,8 @@
 #include "util/file.h"
 #include "util/http.h"
 #include "util/json.h"
-#include "util/local_url.h"
 #include "util/output.h"
+#include "util/service_url.h"
 #include "util/signal_cleanup.h"
 #include "util/terminal_text.h"
 

@@ -4,7 +4,7 @@
 
 #include "util/http.h"
 #include "util/json.h"
-#include "util/local_url.h"
+#include "util/service_url.h"
 
 namespace velk {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "util/local_url.h"
+#include "util/service_url.h"
 
 namespace velk::http {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/local_url.h"
+#include "util/service_url.h"
 
 namespace velk {
 

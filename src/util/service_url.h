@@ -1,3 +1,5 @@
+// The URLs requests are sent to: the local management service at its one
+// address, the remote services under their endpoints.
 #pragma once
 
 #include <string>

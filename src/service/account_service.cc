@@ -21,9 +21,9 @@ EndpointPair AccountService::ReadEndpoints() const {
   if (!reply || reply->head.status != 200 || reply->body_error) return kDefaultEndpoints;
   auto envelope = ReadEnvelope(reply->body);
   if (!envelope || envelope->code != 200) return kDefaultEndpoints;
-  auto conf = DecodeData<EndpointPair>(*envelope);
-  if (!conf) return kDefaultEndpoints;
-  return *conf;
+  auto endpoints = DecodeData<EndpointPair>(*envelope);
+  if (!endpoints) return kDefaultEndpoints;
+  return *endpoints;
 }
 
 Status AccountService::WriteAccount(AccountRecord record) const {

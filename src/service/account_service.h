@@ -45,7 +45,7 @@ class AccountService {
 
   // The remote log-in: the password digested, the model endpoint as server
   // address, posted to the authentication endpoint.
-  std::expected<TokenInfo, LoginFailure> SignIn(AccountRecord record, const EndpointPair& conf) const;
+  std::expected<TokenInfo, LoginFailure> SignIn(AccountRecord record, const EndpointPair& endpoints) const;
 };
 
 }  // namespace velk

@@ -10,7 +10,7 @@
 namespace velk {
 
 std::expected<TokenInfo, AccountService::LoginFailure> AccountService::SignIn(AccountRecord record,
-                                                                              const EndpointPair& conf) const {
+                                                                              const EndpointPair& endpoints) const {
   auto unreadable = [] { return std::unexpected(LoginFailure{kInvalidAccountError}); };
   // Without the digest the typed password would go out as it stands.
   auto digest = Md5Str(record.password);
@@ -19,10 +19,10 @@ std::expected<TokenInfo, AccountService::LoginFailure> AccountService::SignIn(Ac
         LoginFailure{Error{"Cannot sign in without the password's MD5 digest: " + digest.error().text}});
   }
   record.password = std::move(*digest);
-  record.server_address = conf.model_endpoint;
+  record.server_address = endpoints.model_endpoint;
 
   auto reply = http::Send({.method = "POST",
-                           .url = RemoteUrl(conf.auth_endpoint, "/api/v1/user/login"),
+                           .url = RemoteUrl(endpoints.auth_endpoint, "/api/v1/user/login"),
                            .headers = {{"Content-Type", "application/json"}},
                            .body = json::Encode(record),
                            .to_remote_service = true});

@@ -60,8 +60,8 @@ Result<DownloadUrlRequest> CatalogueService::ChooseBuild(const DownloadOptions& 
 
 Result<std::string> CatalogueService::RequestDownloadUrl(const DownloadUrlRequest& req) const {
   std::string body = json::Encode(req);
-  EndpointPair conf = account_.ReadEndpoints();
-  std::string url = RemoteUrl(conf.model_endpoint, "/api/v1/performance-reference/download");
+  EndpointPair endpoints = account_.ReadEndpoints();
+  std::string url = RemoteUrl(endpoints.model_endpoint, "/api/v1/performance-reference/download");
   // A URL that cannot even form a request fails before a token is asked for.
   if (HasControlCharacter(url)) return Fail("parse \"" + url + "\": invalid control character in URL");
 

@@ -21,8 +21,8 @@ Result<ModelPage> CatalogueService::ModelList(const std::string& model_name, Mod
 }
 
 Result<ModelPage> CatalogueService::QueryModels(const std::string& model_name, ModelSink* sink) const {
-  EndpointPair conf = account_.ReadEndpoints();
-  std::string url = RemoteUrl(conf.model_endpoint, "/api/v1/model/front-end/list");
+  EndpointPair endpoints = account_.ReadEndpoints();
+  std::string url = RemoteUrl(endpoints.model_endpoint, "/api/v1/model/front-end/list");
   url += "?index=" + std::to_string(kPageIndex) + "&limit=" + std::to_string(kPageLimit);
   // Escaped so that a name can neither break the URL nor add parameters.
   if (!model_name.empty()) url += "&model_name=" + http::QueryEscape(model_name);

@@ -42,13 +42,7 @@ DownloadOutcome AwaitTasks(std::future<DownloadOutcome>& outcome, const std::ato
 }  // namespace
 
 Downloader::Downloader(const AccountService& account)
-    : account_(account),
-      display_(progress::DisplaySettings{
-          .auto_stop = true,
-          .bar_length = 25,
-          .redraw_every = std::chrono::milliseconds(250),
-          .width = {},
-      }) {}
+    : account_(account), display_(progress::DisplaySettings{.auto_stop = true}) {}
 
 Result<DownloadOutcome> Downloader::Download(const std::string& url, const std::string& local_dir) {
   const Result<DownloadPaths> planned = PlanDownload(url, local_dir);

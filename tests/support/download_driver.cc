@@ -1,5 +1,5 @@
-// Runs the downloader on its own, the way the get command will once it is
-// wired: service start-up, then one download.
+// Runs the downloader on its own, as the get command runs it once it has the
+// download URL: service start-up, then one download.
 // Usage: velk_download_driver URL LOCAL_DIR   (LOCAL_DIR "" for the default layout)
 // Exit status 0 when the file was downloaded, 1 on an error or a failed download.
 #include <cstdio>
@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   velk::http::GlobalInit();
-  auto result = velk::downloader.Download(argv[1], argv[2]);
+  velk::Downloader downloader(velk::account_service);
+  auto result = downloader.Download(argv[1], argv[2]);
   if (!result) {
     std::fputs((result.error().text + "\n").c_str(), stdout);
     std::fflush(stdout);

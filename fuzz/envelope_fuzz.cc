@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "models/account_record.h"
 #include "models/catalogue.h"
-#include "models/login_env.h"
+#include "models/endpoint_pair.h"
 #include "models/node.h"
 #include "models/token_info.h"
-#include "models/trellane_conf.h"
 #include "util/envelope.h"
 #include "util/json.h"
 
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto response = velk::ReadEnvelope(body)) {
     (void)velk::BilingualError<velk::ErrMessage>(response->message);
     (void)velk::BilingualError<velk::Language>(response->msg);
-    DecodeAndEncode<velk::TrellaneConf>(*response);
-    DecodeAndEncode<velk::LoginEnv>(*response);
+    DecodeAndEncode<velk::EndpointPair>(*response);
+    DecodeAndEncode<velk::AccountRecord>(*response);
     DecodeAndEncode<velk::TokenInfo>(*response);
     DecodeAs<std::vector<velk::NodeIntegrateInfo>>(*response);
     DecodeAs<velk::ModelPage>(*response);

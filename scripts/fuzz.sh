@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets in fuzz/ and runs each for a bounded time.
-# Usage: scripts/fuzz.sh [SECONDS_EACH] [BUILD_DIR]
+# Usage: scripts/fuzz.sh [SECONDS_EACH] [BUILD_DIR] [extra cmake args...]
 #
 # clang 19 from Debian builds them: clang 14 cannot compile libstdc++ 12's
 # std::expected, which the whole code base returns. A finding stops the run
@@ -9,11 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 dir=${2:-build-fuzz}
+shift $(($# < 2 ? $# : 2))
 
 scripts/setup.sh clang-19 libclang-rt-19-dev
 
 CC=clang-19 CXX=clang++-19 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELK_FUZZ=ON -DVELK_BUILD_TESTS=OFF -DVELK_SANITIZE=address,undefined >/dev/null
+  -DVELK_FUZZ=ON -DVELK_BUILD_TESTS=OFF -DVELK_SANITIZE=address,undefined "$@" >/dev/null
 nice cmake --build "$dir"
 
 mkdir -p fuzz-artifacts

@@ -25,7 +25,6 @@ struct Flag {
   std::string* text = nullptr;
   std::int64_t* integer = nullptr;
   bool* boolean = nullptr;
-  bool changed = false;
   // Storage for a flag registered without a variable of its own.
   std::string own_text;
   std::int64_t own_integer = 0;

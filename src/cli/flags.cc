@@ -112,7 +112,6 @@ Status SetFlag(Flag& flag, std::string_view value) {
       break;
     }
   }
-  flag.changed = true;
   return {};
 }
 

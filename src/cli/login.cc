@@ -20,15 +20,15 @@ std::unique_ptr<Command> NewLoginCommand() {
   c->long_desc = "Login to Trellane using your account credentials. Supports interactive input or command-line "
                  "flags for username and password.";
   c->example = "velk login\nvelk login -u user123 -p word579";
-  auto& options = c->MakeOptions<LoginEnv>();
+  auto& options = c->MakeOptions<AccountRecord>();
   c->flags.String(&options.account, "user", 'u', "", "username for Trellane authentication");
   c->flags.String(&options.password, "password", 'p', "", "password for Trellane authentication");
   c->run = [&options](Command&, const std::vector<std::string>&) { return RunLogin(options, CurrentStreams()); };
   return c;
 }
 
-int RunLogin(const LoginEnv& options, const Streams& io) {
-  LoginEnv account = options;
+int RunLogin(const AccountRecord& options, const Streams& io) {
+  AccountRecord account = options;
   if (account.account.empty()) {
     Write(io.out, "Enter your username: ");
     account.account = std::string(TrimSpace(ReadLine(STDIN_FILENO)));

@@ -10,8 +10,8 @@
 
 #include "cli/command.h"
 #include "cli/output.h"
+#include "models/account_record.h"
 #include "models/download_options.h"
-#include "models/login_env.h"
 
 namespace velk::cli {
 
@@ -36,7 +36,7 @@ std::unique_ptr<Command> NewRootCommand();
 // Each command owns the record its flags are bound to; the parser fills it
 // when that command is selected, and the command's handler is given it.
 std::unique_ptr<Command> NewGetCommand();    // DownloadOptions
-std::unique_ptr<Command> NewLoginCommand();  // LoginEnv: user and password
+std::unique_ptr<Command> NewLoginCommand();  // AccountRecord: user and password
 std::unique_ptr<Command> NewNodeCommand();   // NodeOptions
 std::unique_ptr<Command> NewListCommand();   // ListOptions, from the first positional argument
 
@@ -49,7 +49,7 @@ int Execute(Command& root, const std::vector<std::string>& args, const Streams& 
 // outcome on io.out and gives the exit status: 1 after a failure that it has
 // written there, else 0.
 int RunGet(const DownloadOptions& options, const Streams& io);
-int RunLogin(const LoginEnv& options, const Streams& io);
+int RunLogin(const AccountRecord& options, const Streams& io);
 int RunNode(const NodeOptions& options, const Streams& io);
 int RunList(const ListOptions& options, const Streams& io);
 

@@ -87,7 +87,7 @@ struct ModelInfo {
   };
 };
 
-// One page of the catalogue; only Models is ever read.
+// One page of the catalogue; only models is ever read.
 struct ModelPage {
   std::int64_t pages = 0;
   std::int64_t total = 0;

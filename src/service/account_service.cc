@@ -6,7 +6,7 @@
 #include "util/crypto.h"
 #include "util/envelope.h"
 #include "util/http.h"
-#include "util/local_url.h"
+#include "util/service_url.h"
 #include "util/status_phrase.h"
 
 namespace velk {
@@ -16,48 +16,48 @@ constexpr std::string_view kAccountPath = "/api/v1/trellane/account";
 
 }  // namespace
 
-TrellaneConf AccountService::ReadEndpoint() const {
+EndpointPair AccountService::ReadEndpoints() const {
   auto reply = http::Send({.method = "GET", .url = LocalUrl("/api/v1/trellane/endpoint")});
   if (!reply || reply->head.status != 200 || reply->body_error) return kDefaultEndpoints;
   auto envelope = ReadEnvelope(reply->body);
   if (!envelope || envelope->code != 200) return kDefaultEndpoints;
-  auto conf = DecodeData<TrellaneConf>(*envelope);
-  if (!conf) return kDefaultEndpoints;
-  return *conf;
+  auto endpoints = DecodeData<EndpointPair>(*envelope);
+  if (!endpoints) return kDefaultEndpoints;
+  return *endpoints;
 }
 
-Status AccountService::WriteAccount(LoginEnv env) const {
+Status AccountService::WriteAccount(AccountRecord record) const {
   auto key = AccountKey();
   if (!key) return Fail(key.error());
-  return WriteAccountUnder(std::move(env), *key);
+  return WriteAccountUnder(std::move(record), *key);
 }
 
-Status AccountService::WriteAccountUnder(LoginEnv env, const std::string& key) const {
-  auto account = AesEncryptCBC(env.account, key);
+Status AccountService::WriteAccountUnder(AccountRecord record, const std::string& key) const {
+  auto account = AesEncryptCBC(record.account, key);
   if (!account) return Fail(account.error());
-  auto password = AesEncryptCBC(env.password, key);
+  auto password = AesEncryptCBC(record.password, key);
   if (!password) return Fail(password.error());
-  env.account = std::move(*account);
-  env.password = std::move(*password);
+  record.account = std::move(*account);
+  record.password = std::move(*password);
 
   auto reply = http::Send({.method = "POST",
                            .url = LocalUrl(kAccountPath),
                            .headers = {{"Content-Type", "application/json"}},
-                           .body = json::Encode(env),
+                           .body = json::Encode(record),
                            .body_policy = http::BodyPolicy::kNever});
   if (!reply) return Fail(reply.error());
   if (reply->head.status != 200) return Fail(AuthStatusError(reply->head.status));
   return {};
 }
 
-Result<LoginEnv> AccountService::ReadAccount() const {
+Result<AccountRecord> AccountService::ReadAccount() const {
   // The key is checked first so that a bad setting sends nothing.
   auto key = AccountKey();
   if (!key) return Fail(key.error());
   return ReadAccountUnder(*key);
 }
 
-Result<LoginEnv> AccountService::ReadAccountUnder(const std::string& key) const {
+Result<AccountRecord> AccountService::ReadAccountUnder(const std::string& key) const {
   auto reply = http::Send({.method = "GET", .url = LocalUrl(kAccountPath)});
   if (!reply) return Fail(reply.error());
   if (reply->head.status != 200) return Fail(AuthStatusError(reply->head.status));
@@ -65,7 +65,7 @@ Result<LoginEnv> AccountService::ReadAccountUnder(const std::string& key) const 
   auto envelope = ReadEnvelope(reply->body);
   if (!envelope) return Fail(envelope.error());
   if (envelope->code != 200) return Fail(envelope->msg);
-  auto stored = DecodeData<LoginEnv>(*envelope);
+  auto stored = DecodeData<AccountRecord>(*envelope);
   if (!stored) return Fail(stored.error());
 
   auto account = AesDecryptCBC(stored->account, key);

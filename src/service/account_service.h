@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "models/login_env.h"
+#include "models/account_record.h"
+#include "models/endpoint_pair.h"
 #include "models/token_info.h"
-#include "models/trellane_conf.h"
 #include "util/error.h"
 
 namespace velk {
@@ -14,19 +14,19 @@ class AccountService {
  public:
   // The endpoint pair the local service reports, or the whole built-in
   // pair when it reports none; never fails, prints nothing.
-  TrellaneConf ReadEndpoint() const;
+  EndpointPair ReadEndpoints() const;
 
   // The stored account at the local service; user name and password travel
   // enciphered under the account key, each on its own.
-  Status WriteAccount(LoginEnv env) const;
-  Result<LoginEnv> ReadAccount() const;
+  Status WriteAccount(AccountRecord record) const;
+  Result<AccountRecord> ReadAccount() const;
   Status CleanAccount() const;
 
   // Signs in remotely and, once granted, stores the account as given.
-  Status Login(LoginEnv env) const;
+  Status Login(AccountRecord record) const;
 
   // A fresh access token from a log-in with the stored account. Any failure
-  // to read that account gives ErrInvalidAccount; otherwise the log-in's
+  // to read that account gives kInvalidAccountError; otherwise the log-in's
   // error comes back unchanged. The stored account is deleted only when the
   // authentication service answered and refused it (HTTP 401 or 403, or a
   // refusal in the envelope), never for a network fault.
@@ -40,12 +40,12 @@ class AccountService {
 
   // The stored account, enciphered or deciphered under `key`, the account key
   // already checked.
-  Status WriteAccountUnder(LoginEnv env, const std::string& key) const;
-  Result<LoginEnv> ReadAccountUnder(const std::string& key) const;
+  Status WriteAccountUnder(AccountRecord record, const std::string& key) const;
+  Result<AccountRecord> ReadAccountUnder(const std::string& key) const;
 
   // The remote log-in: the password digested, the model endpoint as server
   // address, posted to the authentication endpoint.
-  std::expected<TokenInfo, LoginFailure> SignIn(LoginEnv env, const TrellaneConf& conf) const;
+  std::expected<TokenInfo, LoginFailure> SignIn(AccountRecord record, const EndpointPair& endpoints) const;
 };
 
 }  // namespace velk

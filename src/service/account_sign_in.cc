@@ -4,29 +4,29 @@
 #include "util/crypto.h"
 #include "util/envelope.h"
 #include "util/http.h"
-#include "util/local_url.h"
+#include "util/service_url.h"
 #include "util/status_phrase.h"
 
 namespace velk {
 
-std::expected<TokenInfo, AccountService::LoginFailure> AccountService::SignIn(LoginEnv env,
-                                                                              const TrellaneConf& conf) const {
-  auto unreadable = [] { return std::unexpected(LoginFailure{ErrInvalidAccount}); };
+std::expected<TokenInfo, AccountService::LoginFailure> AccountService::SignIn(AccountRecord record,
+                                                                              const EndpointPair& endpoints) const {
+  auto unreadable = [] { return std::unexpected(LoginFailure{kInvalidAccountError}); };
   // Without the digest the typed password would go out as it stands.
-  auto digest = Md5Str(env.password);
+  auto digest = Md5Str(record.password);
   if (!digest) {
     return std::unexpected(
         LoginFailure{Error{"Cannot sign in without the password's MD5 digest: " + digest.error().text}});
   }
-  env.password = std::move(*digest);
-  env.server_address = conf.model_endpoint;
+  record.password = std::move(*digest);
+  record.server_address = endpoints.model_endpoint;
 
   auto reply = http::Send({.method = "POST",
-                           .url = RemoteUrl(conf.auth_endpoint, "/api/v1/user/login"),
+                           .url = RemoteUrl(endpoints.auth_endpoint, "/api/v1/user/login"),
                            .headers = {{"Content-Type", "application/json"}},
-                           .body = json::Encode(env),
+                           .body = json::Encode(record),
                            .to_remote_service = true});
-  if (!reply) return std::unexpected(LoginFailure{ErrNetwork});
+  if (!reply) return std::unexpected(LoginFailure{kNetworkError});
   if (long status = reply->head.status; status != 200) {
     return std::unexpected(LoginFailure{AuthStatusError(status), status == 401 || status == 403});
   }
@@ -41,14 +41,14 @@ std::expected<TokenInfo, AccountService::LoginFailure> AccountService::SignIn(Lo
   return *token;
 }
 
-Status AccountService::Login(LoginEnv env) const {
+Status AccountService::Login(AccountRecord record) const {
   // A bad key setting would only show once the account is stored; say so
   // before the credentials go anywhere.
   auto key = AccountKey();
   if (!key) return Fail(key.error());
-  auto token = SignIn(env, ReadEndpoint());
+  auto token = SignIn(record, ReadEndpoints());
   if (!token) return Fail(token.error().error);
-  return WriteAccountUnder(std::move(env), *key);
+  return WriteAccountUnder(std::move(record), *key);
 }
 
 Result<TokenInfo> AccountService::GetToken() const {
@@ -56,8 +56,8 @@ Result<TokenInfo> AccountService::GetToken() const {
   auto key = AccountKey();
   if (!key) return Fail(key.error());
   auto stored = ReadAccountUnder(*key);
-  if (!stored) return Fail(ErrInvalidAccount);
-  auto token = SignIn(std::move(*stored), ReadEndpoint());
+  if (!stored) return Fail(kInvalidAccountError);
+  auto token = SignIn(std::move(*stored), ReadEndpoints());
   if (token) return *token;
   // Only a refusal by the service means the stored account is bad; a network
   // fault or a garbled reply says nothing about it, so it stays.

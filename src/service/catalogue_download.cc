@@ -4,8 +4,8 @@
 #include "service/default_endpoints.h"
 #include "util/envelope.h"
 #include "util/http.h"
-#include "util/local_url.h"
 #include "util/lower.h"
+#include "util/service_url.h"
 
 namespace velk {
 namespace {
@@ -39,8 +39,8 @@ Status CatalogueService::CheckOptions(const DownloadOptions& options) const {
   return {};
 }
 
-Result<ModelDownloadReq> CatalogueService::ChooseBuild(const DownloadOptions& options,
-                                                       const std::vector<ModelInfo>& models) const {
+Result<DownloadUrlRequest> CatalogueService::ChooseBuild(const DownloadOptions& options,
+                                                         const std::vector<ModelInfo>& models) const {
   const std::string model = ToLower(options.model);
   const std::string backend = ToLower(options.backend);
   const std::string chipset = ToLower(options.chipset);
@@ -51,17 +51,17 @@ Result<ModelDownloadReq> CatalogueService::ChooseBuild(const DownloadOptions& op
       // The chip may be named in full ("Qualcomm QCS8550") or by its end ("qcs8550").
       if (ToLower(entry.backend_name) == backend && ToLower(entry.soc_name).ends_with(chipset) &&
           ToLower(entry.precision_name) == precision) {
-        return ModelDownloadReq{entry.performance_reference_id, "code"};
+        return DownloadUrlRequest{entry.performance_reference_id, "code"};
       }
     }
   }
-  return Fail(ErrModelNotFound);
+  return Fail(kModelNotFoundError);
 }
 
-Result<std::string> CatalogueService::RequestDownloadUrl(const ModelDownloadReq& req) const {
+Result<std::string> CatalogueService::RequestDownloadUrl(const DownloadUrlRequest& req) const {
   std::string body = json::Encode(req);
-  TrellaneConf conf = account_.ReadEndpoint();
-  std::string url = RemoteUrl(conf.model_endpoint, "/api/v1/performance-reference/download");
+  EndpointPair endpoints = account_.ReadEndpoints();
+  std::string url = RemoteUrl(endpoints.model_endpoint, "/api/v1/performance-reference/download");
   // A URL that cannot even form a request fails before a token is asked for.
   if (HasControlCharacter(url)) return Fail("parse \"" + url + "\": invalid control character in URL");
 
@@ -75,7 +75,7 @@ Result<std::string> CatalogueService::RequestDownloadUrl(const ModelDownloadReq&
                            .body = std::move(body),
                            .body_policy = http::BodyPolicy::kAlways,
                            .to_remote_service = true});
-  if (!reply) return Fail(ErrNetwork);
+  if (!reply) return Fail(kNetworkError);
   if (reply->body_error) return Fail(*reply->body_error);
   auto envelope = ReadEnvelope(reply->body);
   if (!envelope) return Fail(envelope.error());

@@ -2,7 +2,7 @@
 #include "service/catalogue_service.h"
 
 #include "util/http.h"
-#include "util/local_url.h"
+#include "util/service_url.h"
 
 namespace velk {
 namespace {
@@ -21,16 +21,16 @@ Result<ModelPage> CatalogueService::ModelList(const std::string& model_name, Mod
 }
 
 Result<ModelPage> CatalogueService::QueryModels(const std::string& model_name, ModelSink* sink) const {
-  TrellaneConf conf = account_.ReadEndpoint();
-  std::string url = RemoteUrl(conf.model_endpoint, "/api/v1/model/front-end/list");
+  EndpointPair endpoints = account_.ReadEndpoints();
+  std::string url = RemoteUrl(endpoints.model_endpoint, "/api/v1/model/front-end/list");
   url += "?index=" + std::to_string(kPageIndex) + "&limit=" + std::to_string(kPageLimit);
   // Escaped so that a name can neither break the URL nor add parameters.
   if (!model_name.empty()) url += "&model_name=" + http::QueryEscape(model_name);
 
   auto reply =
       http::Send({.method = "GET", .url = url, .body_padding = kCatalogueReplyPadding, .to_remote_service = true});
-  if (!reply) return Fail(ErrNetwork);
-  if (reply->head.status != 200 || reply->body_error) return Fail(ErrModelList);
+  if (!reply) return Fail(kNetworkError);
+  if (reply->head.status != 200 || reply->body_error) return Fail(kModelListError);
 
   return ReadModelPage(reply->body, sink);
 }

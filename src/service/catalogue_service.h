@@ -6,7 +6,7 @@
 
 #include "models/catalogue.h"
 #include "models/download_options.h"
-#include "models/download_req.h"
+#include "models/download_url_request.h"
 #include "service/account_service.h"
 #include "service/catalogue_reply.h"
 #include "service/downloader.h"
@@ -27,7 +27,7 @@ class CatalogueService {
   Result<ModelPage> ModelList(const std::string& model_name) const;
 
   // The same query, with each model handed to the sink as it is read
-  // instead of kept in the page's Models.
+  // instead of kept in the page's models.
   Result<ModelPage> ModelList(const std::string& model_name, ModelSink& sink) const;
 
   // Chooses the build the options name, asks for its file with a fresh
@@ -37,9 +37,9 @@ class CatalogueService {
  private:
   Result<ModelPage> QueryModels(const std::string& model_name, ModelSink* sink) const;
   Status CheckOptions(const DownloadOptions& options) const;
-  Result<ModelDownloadReq> ChooseBuild(const DownloadOptions& options, const std::vector<ModelInfo>& models) const;
+  Result<DownloadUrlRequest> ChooseBuild(const DownloadOptions& options, const std::vector<ModelInfo>& models) const;
   // Forms the request, fetches a token, posts the request; the file's URL.
-  Result<std::string> RequestDownloadUrl(const ModelDownloadReq& req) const;
+  Result<std::string> RequestDownloadUrl(const DownloadUrlRequest& req) const;
 
   const AccountService& account_;
   Downloader& downloader_;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "models/trellane_conf.h"
+#include "models/endpoint_pair.h"
 
 namespace velk {
 
@@ -13,6 +13,6 @@ namespace velk {
 inline constexpr std::string_view kDefaultAuthEndpoint = VELK_DEFAULT_AUTH_ENDPOINT;
 inline constexpr std::string_view kDefaultModelEndpoint = VELK_DEFAULT_MODEL_ENDPOINT;
 
-inline const TrellaneConf kDefaultEndpoints{std::string(kDefaultAuthEndpoint), std::string(kDefaultModelEndpoint)};
+inline const EndpointPair kDefaultEndpoints{std::string(kDefaultAuthEndpoint), std::string(kDefaultModelEndpoint)};
 
 }  // namespace velk

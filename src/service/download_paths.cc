@@ -72,7 +72,9 @@ std::string PartPrefix(std::string_view work_dir, std::string_view stored_name, 
     while (cut > 0 && (static_cast<unsigned char>(stored_name[cut]) & 0xC0) == 0x80) --cut;
     stored_name = stored_name.substr(0, cut);
   }
-  return JoinPath({work_dir, "." + std::string(stored_name)}) + ".";
+  std::string hidden = ".";
+  hidden += stored_name;
+  return JoinPath({work_dir, hidden}) + ".";
 }
 
 }  // namespace velk

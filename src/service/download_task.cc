@@ -70,7 +70,7 @@ Status Downloader::RunDownloadTask(const std::string& url, const DownloadPaths& 
   FileSink sink(display_, file, paths.stored_name);
   auto reply = http::Send({.method = "GET", .url = url, .to_remote_service = true}, &sink);
   // The reply is closed once Send returns.
-  if (!reply) return fail_early(ErrNetwork.text);
+  if (!reply) return fail_early(kNetworkError.text);
   if (reply->head.status != 200) return fail_early("Trellane server is " + StatusPhrase(reply->head.status));
   // The sink has begun with any status-200 head; this only guards against
   // a client that would not tell it.

@@ -13,13 +13,13 @@
 #include <system_error>
 #include <thread>
 
-#include "models/rename_req.h"
+#include "models/rename_request.h"
 #include "service/download_paths.h"
 #include "util/file.h"
 #include "util/http.h"
 #include "util/json.h"
-#include "util/local_url.h"
 #include "util/output.h"
+#include "util/service_url.h"
 #include "util/signal_cleanup.h"
 #include "util/terminal_text.h"
 
@@ -42,13 +42,7 @@ Status AwaitTasks(std::future<Status>& outcome, const std::atomic<bool>& render_
 }  // namespace
 
 Downloader::Downloader(const AccountService& account)
-    : account_(account),
-      display_(progress::DisplaySettings{
-          .auto_stop = true,
-          .bar_length = 25,
-          .redraw_every = std::chrono::milliseconds(250),
-          .width = {},
-      }) {}
+    : account_(account), display_(progress::DisplaySettings{.auto_stop = true}) {}
 
 Status Downloader::Download(const std::string& url, const std::string& local_dir) {
   const Result<DownloadPaths> planned = PlanDownload(url, local_dir);
@@ -56,7 +50,7 @@ Status Downloader::Download(const std::string& url, const std::string& local_dir
   const std::string target_dir = planned ? planned->target_dir : std::string(kModelDir);
 
   const std::string opening =
-      "Downloading model from " + account_.ReadEndpoint().model_endpoint + " to directory: " + target_dir;
+      "Downloading model from " + account_.ReadEndpoints().model_endpoint + " to directory: " + target_dir;
   // The endpoint comes from a reply: a NUL byte in it ends the line.
   Write(stdout, LineUpToNul(stdout, opening, "\n\n"));
 
@@ -187,7 +181,7 @@ Status Downloader::PutInPlace(const DownloadPaths& paths, const OutputFile& part
   return {};
 }
 
-Status Downloader::RequestRename(TrellaneRenameReq req) {
+Status Downloader::RequestRename(RenameRequest req) {
   auto reply = http::Send({
       .method = "POST",
       .url = LocalUrl("/api/v1/trellane/rename"),
@@ -195,7 +189,7 @@ Status Downloader::RequestRename(TrellaneRenameReq req) {
       .body = json::Encode(req),
       .body_policy = http::BodyPolicy::kNever,
   });
-  if (!reply) return Fail(ErrNetwork);
+  if (!reply) return Fail(kNetworkError);
   if (reply->head.status != 200) return Fail("The download failed, please try again later");
   return {};
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "models/rename_req.h"
+#include "models/rename_request.h"
 #include "service/account_service.h"
 #include "service/progress_display.h"
 #include "util/error.h"
@@ -43,7 +43,7 @@ class Downloader {
   // service move it on.
   Status PutInPlace(const DownloadPaths& paths, const OutputFile& part, SignalCleanup& cleanup);
   // Asks the local service to move req.src to req.dst.
-  Status RequestRename(TrellaneRenameReq req);
+  Status RequestRename(RenameRequest req);
   // The download task: fetches `url` into `file`, the file of this run's own
   // that the downloader made, with a tracker named by the planned stored
   // name; syncs and closes the file and feeds the display. Its error is the

@@ -4,15 +4,16 @@
 
 #include "util/http.h"
 #include "util/json.h"
-#include "util/local_url.h"
+#include "util/service_url.h"
 
 namespace velk {
 
-Result<Response> NodeService::SendRequest(const std::string& url, const std::string& key, std::string_view body) const {
+Result<Response> NodeService::SendRequest(const std::string& url, std::string_view body) const {
   auto reply = http::Send({
       .method = "POST",
       .url = url,
-      .headers = {{"NorvexKey", key}, {"Content-Type", "application/json"}},
+      // The user's key travels in the JSON body only; the header stays empty.
+      .headers = {{"NorvexKey", ""}, {"Content-Type", "application/json"}},
       .body = std::string(body),
       .timeout = timeout_,
       .body_policy = http::BodyPolicy::kIfOk,
@@ -24,8 +25,7 @@ Result<Response> NodeService::SendRequest(const std::string& url, const std::str
 }
 
 Result<Response> NodeService::PostNodeRequest(std::string_view body, std::string_view path) const {
-  // The user's key travels in the JSON body only; the header stays empty.
-  auto response = SendRequest(LocalUrl(path), "", body);
+  auto response = SendRequest(LocalUrl(path), body);
   if (!response) return response;
   if (response->code != 200) return Fail(BilingualError<Language>(response->msg));
   return response;

@@ -1,5 +1,5 @@
 // The node-integration service: each operation is one POST to the local
-// management service, through a client made for that request alone.
+// management service, a request of its own within the service's time-out.
 #pragma once
 
 #include <chrono>
@@ -34,7 +34,7 @@ class NodeService {
   // One request to the local service and the envelope check.
   Result<Response> PostNodeRequest(std::string_view body, std::string_view path) const;
   // One HTTP exchange within the time-out; does not look at code.
-  Result<Response> SendRequest(const std::string& url, const std::string& key, std::string_view body) const;
+  Result<Response> SendRequest(const std::string& url, std::string_view body) const;
 
   std::chrono::milliseconds timeout_;
 };

@@ -13,6 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Characters of the bar, its "[" and "]" included.
+constexpr int kBarLength = 25;
+constexpr auto kRedrawEvery = 250ms;
 constexpr auto kMeasureWidthEvery = 100ms;
 constexpr auto kMarkerStepAtMost = 125ms;
 
@@ -68,7 +71,7 @@ void ProgressDisplay::Render() {
   width_ = MeasureWidth();
   width_measured_ = Clock::now();
 
-  auto next = Clock::now() + settings_.redraw_every;
+  auto next = Clock::now() + kRedrawEvery;
   for (;;) {
     bool stopping = false;
     {
@@ -79,7 +82,7 @@ void ProgressDisplay::Render() {
     const bool finished = Redraw();
     if (stopping || (settings_.auto_stop && finished)) break;
     // Counted from the redraw itself, so redraws never bunch up after a delay.
-    next = Clock::now() + settings_.redraw_every;
+    next = Clock::now() + kRedrawEvery;
   }
   std::lock_guard lock(mu_);
   phase_ = Phase::kStopped;
@@ -112,8 +115,8 @@ bool ProgressDisplay::Redraw() {
       ++m.step;
       m.last_step = now;
     }
-    const int position = BouncePosition(m.step, settings_.bar_length - 2);
-    std::string line = LineOf(snapshots[i], now, settings_.bar_length, position);
+    const int position = BouncePosition(m.step, kBarLength - 2);
+    std::string line = LineOf(snapshots[i], now, kBarLength, position);
     if (width_) line = CutToWidth(line, *width_);
     frame += line + "\n";
     if (snapshots[i].state == TrackerState::kRunning) finished = false;

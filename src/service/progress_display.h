@@ -20,9 +20,6 @@ namespace velk::progress {
 struct DisplaySettings {
   // Stop rendering once trackers exist and none of them is running.
   bool auto_stop = false;
-  // Characters of the bar, its "[" and "]" included.
-  int bar_length = 25;
-  std::chrono::milliseconds redraw_every{250};
   // Columns to cut lines to, or none; when unset, the output's terminal width
   // is used if it is a terminal. Asked when rendering begins and every 100 ms.
   std::function<std::optional<int>()> width;

@@ -13,7 +13,7 @@ struct ProgressWriter {
   ByteWriter& writer;
   progress::Tracker& tracker;
 
-  // On a failed write the count and error are the Writer's, and the tracker
+  // On a failed write the count and error are the writer's, and the tracker
   // does not move, not even by a part that was written.
   WriteOutcome Write(std::string_view bytes);
 };

@@ -15,6 +15,5 @@ const CatalogueService catalogue_instance(account_instance, downloader_instance)
 const AccountService& account_service = account_instance;
 const CatalogueService& catalogue_service = catalogue_instance;
 const NodeService& node_service = node_instance;
-Downloader& downloader = downloader_instance;
 
 }  // namespace velk

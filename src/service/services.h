@@ -12,6 +12,5 @@ namespace velk {
 extern const AccountService& account_service;
 extern const CatalogueService& catalogue_service;
 extern const NodeService& node_service;
-extern Downloader& downloader;
 
 }  // namespace velk

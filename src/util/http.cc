@@ -176,6 +176,11 @@ struct HandshakeClock {
 
 // The client's own state while one request of a chain runs.
 struct Transfer {
+  // A constructor, not designated initializers: with those, g++ 12 at -O3
+  // takes the clean-up an exception would run for reads of unset members.
+  Transfer(const Request& request, BodySink* sink, bool guard_local_service)
+      : request(request), sink(sink), guard_local_service(guard_local_service) {}
+
   const Request& request;
   BodySink* const sink;
   char error[CURL_ERROR_SIZE] = {};
@@ -491,7 +496,7 @@ struct HopReply {
 // Sends one request of a chain, its time-out being what is left of the
 // chain's. The error is the cause of a transport error.
 Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink* sink, bool redirected) {
-  Transfer t{.request = request, .sink = sink, .guard_local_service = redirected && request.to_remote_service};
+  Transfer t(request, sink, redirected && request.to_remote_service);
   if (!t.easy) return Fail("cannot create a transfer");
   SetOptions(t, target);
   t.h2_stream.easy = t.easy.get();

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "util/local_url.h"
+#include "util/service_url.h"
 
 namespace velk::http {
 namespace {
 
 bool IsLocalPort(std::uint16_t network_order) {
   int port = 0;
-  std::from_chars(localPort.data(), localPort.data() + localPort.size(), port);
+  std::from_chars(kLocalPort.data(), kLocalPort.data() + kLocalPort.size(), port);
   return ntohs(network_order) == port;
 }
 

@@ -10,25 +10,15 @@
 namespace velk {
 namespace {
 
-struct Targets {
-  std::string first;
-  std::string second;
-};
-
-// Every set of targets ever published stays alive until the process ends: a
-// handler on another thread may still be reading the one just replaced.
-std::list<Targets> published;
-std::atomic<const Targets*> current{nullptr};
-
-void Unlink(const std::string& path) {
-  if (!path.empty()) ::unlink(path.c_str());
-}
+// Every path ever published stays alive until the process ends: a handler
+// on another thread may still be reading the one just replaced.
+std::list<std::string> published;
+std::atomic<const std::string*> current{nullptr};
 
 extern "C" void EndAfterCleanup(int sig) {
   const int saved_errno = errno;
-  if (const Targets* t = current.load(std::memory_order_acquire)) {
-    Unlink(t->first);
-    Unlink(t->second);
+  if (const std::string* path = current.load(std::memory_order_acquire); path && !path->empty()) {
+    ::unlink(path->c_str());
   }
   EndBySignal(sig);
   errno = saved_errno;
@@ -50,8 +40,8 @@ SignalCleanup::~SignalCleanup() {
   sigaction(SIGPIPE, &pipe_before_, nullptr);
 }
 
-void SignalCleanup::Remove(std::string first, std::string second) {
-  published.push_back({std::move(first), std::move(second)});
+void SignalCleanup::Remove(std::string path) {
+  published.push_back(std::move(path));
   current.store(&published.back(), std::memory_order_release);
 }
 

@@ -9,7 +9,7 @@
 
 namespace velk {
 
-// While one lives, an ending signal (EndingSignals) first removes the files it
+// While one lives, an ending signal (EndingSignals) first removes the file it
 // was last told of and then ends the process by that same signal, with its
 // default action. SIGPIPE is ignored meanwhile, so output to a reader that has
 // gone only fails its writes. A signal that was ignored when the object was
@@ -25,8 +25,8 @@ class SignalCleanup {
   SignalCleanup(const SignalCleanup&) = delete;
   SignalCleanup& operator=(const SignalCleanup&) = delete;
 
-  // From now on a signal removes these (empty ones are skipped).
-  void Remove(std::string first, std::string second = {});
+  // From now on a signal removes this file (an empty path is skipped).
+  void Remove(std::string path);
   // From now on a signal removes nothing.
   void Keep();
 

@@ -205,7 +205,7 @@ TEST(ParseFlags, LongShortAttachedAndGroupedForms) {
   }
 }
 
-TEST(ParseFlags, RegistrationStoresDefaultsAndGivenFlagsAreMarked) {
+TEST(ParseFlags, RegistrationStoresDefaultsAndOnlyGivenFlagsChangeThem) {
   std::string text = "stale";
   std::int64_t number = 9;
   FlagSet flags;
@@ -214,8 +214,6 @@ TEST(ParseFlags, RegistrationStoresDefaultsAndGivenFlagsAreMarked) {
   EXPECT_EQ(text, "dflt");
   EXPECT_EQ(number, 3);
   ASSERT_TRUE(ParseFlags(flags, {"--count", "7"}).has_value());
-  EXPECT_TRUE(flags.Lookup("count")->changed);
-  EXPECT_FALSE(flags.Lookup("name")->changed);
   EXPECT_EQ(text, "dflt");
   EXPECT_EQ(number, 7);
 }

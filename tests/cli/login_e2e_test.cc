@@ -9,7 +9,7 @@
 
 #include <fstream>
 
-#include "models/login_env.h"
+#include "models/account_record.h"
 #include "support/download_answers.h"
 #include "support/emulator.h"
 #include "support/paths.h"
@@ -37,16 +37,16 @@ const std::string kModelBase = test::LoopbackUrl(test::kModelPort);
 
 // The log-in body the remote must see for these credentials.
 std::string LoginBody(const std::string& account, const std::string& password, const std::string& server = kModelBase) {
-  return json::Encode(LoginEnv{account, *Md5Str(password), server});
+  return json::Encode(AccountRecord{account, *Md5Str(password), server});
 }
 
 // The account as the local service received it, deciphered.
-LoginEnv Stored(const Peer& local, const std::string& key = test::BuiltInAccountKey()) {
+AccountRecord Stored(const Peer& local, const std::string& key = test::BuiltInAccountKey()) {
   auto posts = local.Requests("POST", kAccountPath);
   EXPECT_EQ(posts.size(), 1u);
   if (posts.empty()) return {};
   EXPECT_EQ(posts[0].Header("Content-Type"), "application/json");
-  auto stored = json::Decode<LoginEnv>(posts[0].body);
+  auto stored = json::Decode<AccountRecord>(posts[0].body);
   EXPECT_TRUE(stored) << posts[0].body;
   auto account = AesDecryptCBC(stored->account, key);
   auto password = AesDecryptCBC(stored->password, key);
@@ -74,7 +74,7 @@ TEST(LoginCommand, FlagsOnlyNoPrompt) {
   ASSERT_EQ(login.size(), 1u);
   EXPECT_EQ(login[0].body, R"({"account":"user123","password":"9395ac2a1dc9f4a2e4d810a2fba5b883","server_address":")" +
                                kModelBase + R"("})");
-  LoginEnv stored = Stored(peers.local);
+  AccountRecord stored = Stored(peers.local);
   EXPECT_EQ(stored.account, "user123");
   EXPECT_EQ(stored.password, "word579");
   EXPECT_EQ(stored.server_address, "");
@@ -127,7 +127,7 @@ TEST(LoginCommand, PromptsForWhatTheFlagsLeaveEmpty) {
     EXPECT_EQ(got.status, 0) << c.name;
     ASSERT_EQ(peers.remote.Requests().size(), 1u) << c.name;
     EXPECT_EQ(peers.remote.Requests()[0].body, LoginBody(c.account, c.password)) << c.name;
-    LoginEnv stored = Stored(peers.local);
+    AccountRecord stored = Stored(peers.local);
     EXPECT_EQ(stored.account, c.account) << c.name;
     EXPECT_EQ(stored.password, c.password) << c.name;
   }
@@ -268,7 +268,7 @@ TEST(LoginCommand, TheAccountKeySetting) {
     options.env["VELK_ACCOUNT_KEY"] = kOtherKey;
     auto got = RunVelk({"login", "-u", "user", "-p", "pw"}, options);
     EXPECT_EQ(got.out, "Login successfully.\n");
-    LoginEnv stored = Stored(peers.local, kOtherKey);
+    AccountRecord stored = Stored(peers.local, kOtherKey);
     EXPECT_EQ(stored.account, "user");
     EXPECT_EQ(stored.password, "pw");
   }

@@ -25,11 +25,11 @@ std::string Encipher(const std::string& plain, const std::string& key) { return 
 // The "data" of a stored account, as the local service hands it back.
 std::string StoredData(const std::string& account, const std::string& password, const std::string& server,
                        const std::string& key) {
-  return json::Encode(LoginEnv{Encipher(account, key), Encipher(password, key), server});
+  return json::Encode(AccountRecord{Encipher(account, key), Encipher(password, key), server});
 }
 
 TEST(WriteAccount, PostsBothFieldsEncipheredAndTheAddressUnchanged) {
-  for (const LoginEnv& env : std::vector<LoginEnv>{
+  for (const AccountRecord& env : std::vector<AccountRecord>{
            {"user123", "word579", ""},
            {"", "", ""},
            {" name with blanks ", "pässwörd \"<&>\"", "http://kept"},
@@ -46,7 +46,7 @@ TEST(WriteAccount, PostsBothFieldsEncipheredAndTheAddressUnchanged) {
     // Keys in order, every key present, nothing between the tokens.
     EXPECT_EQ(seen[0].body, "{\"account\":\"" + Encipher(env.account, key) + "\",\"password\":\"" +
                                 Encipher(env.password, key) + "\",\"server_address\":\"" + env.server_address + "\"}");
-    auto stored = json::Decode<LoginEnv>(seen[0].body);
+    auto stored = json::Decode<AccountRecord>(seen[0].body);
     ASSERT_TRUE(stored);
     EXPECT_NE(stored->account, env.account);
     EXPECT_EQ(*AesDecryptCBC(stored->account, key), env.account);
@@ -82,7 +82,7 @@ TEST(AccountKeySetting, AValidKeyEnciphersTheStoredForm) {
   Peer local(test::kLocalPort);
   local.On("POST", kAccountPath, Reply::Json(""));
   ASSERT_TRUE(account_service.WriteAccount({"user", "pw", ""}));
-  auto stored = json::Decode<LoginEnv>(local.Requests().at(0).body);
+  auto stored = json::Decode<AccountRecord>(local.Requests().at(0).body);
   ASSERT_TRUE(stored);
   EXPECT_EQ(*AesDecryptCBC(stored->account, kOtherKey), "user");
   EXPECT_EQ(*AesDecryptCBC(stored->password, kOtherKey), "pw");

@@ -14,9 +14,9 @@ using test::Reply;
 using test::kEndpointPath;
 
 TEST(ReadEndpoint, NothingListeningGivesTheBuiltInPair) {
-  TrellaneConf conf = account_service.ReadEndpoint();
-  EXPECT_EQ(conf.auth_endpoint, kDefaultAuthEndpoint);
-  EXPECT_EQ(conf.model_endpoint, kDefaultModelEndpoint);
+  EndpointPair endpoints = account_service.ReadEndpoints();
+  EXPECT_EQ(endpoints.auth_endpoint, kDefaultAuthEndpoint);
+  EXPECT_EQ(endpoints.model_endpoint, kDefaultModelEndpoint);
 }
 
 TEST(ReadEndpoint, EveryFailureGivesTheWholeBuiltInPair) {
@@ -33,9 +33,9 @@ TEST(ReadEndpoint, EveryFailureGivesTheWholeBuiltInPair) {
        }) {
     Peer local(test::kLocalPort);
     local.On("GET", kEndpointPath, reply);
-    TrellaneConf conf = account_service.ReadEndpoint();
-    EXPECT_EQ(conf.auth_endpoint, kDefaultAuthEndpoint) << reply.body;
-    EXPECT_EQ(conf.model_endpoint, kDefaultModelEndpoint) << reply.body;
+    EndpointPair endpoints = account_service.ReadEndpoints();
+    EXPECT_EQ(endpoints.auth_endpoint, kDefaultAuthEndpoint) << reply.body;
+    EXPECT_EQ(endpoints.model_endpoint, kDefaultModelEndpoint) << reply.body;
   }
 }
 
@@ -55,9 +55,9 @@ TEST(ReadEndpoint, ASuccessIsTakenFieldByField) {
        }) {
     Peer local(test::kLocalPort);
     local.On("GET", kEndpointPath, Reply::Envelope(200, c.data));
-    TrellaneConf conf = account_service.ReadEndpoint();
-    EXPECT_EQ(conf.auth_endpoint, c.auth) << c.data;
-    EXPECT_EQ(conf.model_endpoint, c.model) << c.data;
+    EndpointPair endpoints = account_service.ReadEndpoints();
+    EXPECT_EQ(endpoints.auth_endpoint, c.auth) << c.data;
+    EXPECT_EQ(endpoints.model_endpoint, c.model) << c.data;
     auto seen = local.Requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "GET");
@@ -72,8 +72,8 @@ TEST(ReadEndpoint, EachCallAsksAfresh) {
     ++calls;
     return Reply::Envelope(200, R"({"auth_endpoint":"http://a)" + std::to_string(calls) + R"(","model_endpoint":"m"})");
   });
-  EXPECT_EQ(account_service.ReadEndpoint().auth_endpoint, "http://a1");
-  EXPECT_EQ(account_service.ReadEndpoint().auth_endpoint, "http://a2");
+  EXPECT_EQ(account_service.ReadEndpoints().auth_endpoint, "http://a1");
+  EXPECT_EQ(account_service.ReadEndpoints().auth_endpoint, "http://a2");
 }
 
 }  // namespace

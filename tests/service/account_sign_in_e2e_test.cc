@@ -47,7 +47,7 @@ class Journal {
 
 std::string StoredData(const std::string& account, const std::string& password, const std::string& server = "") {
   std::string key = *AccountKey();
-  return json::Encode(LoginEnv{*AesEncryptCBC(account, key), *AesEncryptCBC(password, key), server});
+  return json::Encode(AccountRecord{*AesEncryptCBC(account, key), *AesEncryptCBC(password, key), server});
 }
 
 std::string Pair(const std::string& auth, const std::string& model) {
@@ -91,7 +91,7 @@ TEST(Login, SendsTheDigestAndTheModelEndpointThenStoresTheAccountAsTyped) {
   EXPECT_EQ(login.body, std::string(R"({"account":"user123","password":")") + kDigest579 + R"(","server_address":")" +
                             kModelBase + R"("})");
 
-  auto stored = json::Decode<LoginEnv>(peers.local.Requests("POST", kAccountPath).at(0).body);
+  auto stored = json::Decode<AccountRecord>(peers.local.Requests("POST", kAccountPath).at(0).body);
   ASSERT_TRUE(stored);
   std::string key = *AccountKey();
   EXPECT_EQ(*AesDecryptCBC(stored->account, key), "user123");
@@ -115,7 +115,7 @@ TEST(Login, AnEmptyAuthEndpointIsANetworkFailure) {
   peers.local.On("GET", kEndpointPath, Reply::Envelope(200, R"({"model_endpoint":"http://m"})"));
   auto status = account_service.Login({"u", "p", ""});
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().text, ErrNetwork.text);
+  EXPECT_EQ(status.error().text, kNetworkError.text);
   EXPECT_TRUE(peers.remote->Requests().empty());
   EXPECT_TRUE(peers.local.Requests("POST", kAccountPath).empty());
 }
@@ -146,10 +146,10 @@ std::vector<Outcome> Failures() {
       {"refusal without message", Reply::Json(R"({"code":401,"msg":"not this one"})"), ""},
       {"refusal without code", Reply::Json("{}"), ""},
       {"null body", Reply::Json("null"), ""},
-      {"not json", Reply::Json("<html>"), ErrInvalidAccount.text},
-      {"data a text", Reply::Envelope(200, "\"tok\""), ErrInvalidAccount.text},
-      {"data a number", Reply::Envelope(200, "5"), ErrInvalidAccount.text},
-      {"body cut short", cut, ErrInvalidAccount.text},
+      {"not json", Reply::Json("<html>"), kInvalidAccountError.text},
+      {"data a text", Reply::Envelope(200, "\"tok\""), kInvalidAccountError.text},
+      {"data a number", Reply::Envelope(200, "5"), kInvalidAccountError.text},
+      {"body cut short", cut, kInvalidAccountError.text},
   };
 }
 
@@ -170,7 +170,7 @@ TEST(Login, NoRemoteIsANetworkFailure) {
   peers.remote.reset();
   auto status = account_service.Login({"user123", "word579", ""});
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().text, ErrNetwork.text);
+  EXPECT_EQ(status.error().text, kNetworkError.text);
   EXPECT_TRUE(peers.local.Requests("POST", kAccountPath).empty());
 }
 
@@ -229,7 +229,7 @@ TEST(GetToken, NoReadableAccountIsAnInvalidAccountAndOneRequest) {
     peers.local.On("GET", kAccountPath, reply);
     auto token = account_service.GetToken();
     ASSERT_FALSE(token) << reply.body;
-    EXPECT_EQ(token.error().text, ErrInvalidAccount.text);
+    EXPECT_EQ(token.error().text, kInvalidAccountError.text);
     EXPECT_EQ(peers.RequestCount(), 1u) << reply.body;
   }
 }
@@ -237,7 +237,7 @@ TEST(GetToken, NoReadableAccountIsAnInvalidAccountAndOneRequest) {
 TEST(GetToken, NoLocalServiceIsAnInvalidAccount) {
   auto token = account_service.GetToken();
   ASSERT_FALSE(token);
-  EXPECT_EQ(token.error().text, ErrInvalidAccount.text);
+  EXPECT_EQ(token.error().text, kInvalidAccountError.text);
 }
 
 // Only a refusal by the authentication service deletes the stored account;
@@ -269,7 +269,7 @@ TEST(GetToken, ANetworkFailureKeepsTheAccount) {
   peers.remote.reset();
   auto token = account_service.GetToken();
   ASSERT_FALSE(token);
-  EXPECT_EQ(token.error().text, ErrNetwork.text);
+  EXPECT_EQ(token.error().text, kNetworkError.text);
   EXPECT_EQ(peers.journal.Entries(), (std::vector<std::string>{"read account", "endpoint"}));
   EXPECT_TRUE(peers.local.Requests("DELETE", kAccountPath).empty());
 }

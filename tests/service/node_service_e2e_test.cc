@@ -224,7 +224,7 @@ TEST(NodeService, ListDataOfTheWrongShapeIsTheDecodingError) {
   }
 }
 
-// The product waits 15 s; the two tests below give a client of their own a
+// The product waits 15 s; the two tests below give a NodeService of their own a
 // short time-out so as not to wait that out.
 TEST(NodeService, TheTimeOutIs15SecondsUnlessGiven) {
   EXPECT_EQ(NodeService::kDefaultTimeout, std::chrono::seconds(15));

@@ -155,11 +155,11 @@ struct Account {
                  velk::json::field("server_address", &Account::server_address)};
 };
 
-struct DownloadReq {
+struct DownloadUrlRequest {
   std::int64_t id = 0;
   std::string download_type;
-  static constexpr auto kFields = std::tuple{velk::json::field("id", &DownloadReq::id),
-                                             velk::json::field("download_type", &DownloadReq::download_type)};
+  static constexpr auto kFields = std::tuple{velk::json::field("id", &DownloadUrlRequest::id),
+                                             velk::json::field("download_type", &DownloadUrlRequest::download_type)};
 };
 
 volatile sig_atomic_t stop = 0;
@@ -263,7 +263,7 @@ int main(int argc, char** argv) {
     if (r.Header("Authorization") != std::string("Bearer ") + kDemoToken) {
       return Reply::Json(R"({"code":401,"message":"{\"zh\":\"未授权\",\"en\":\"Unauthorized\"}"})");
     }
-    auto req = velk::json::Decode<DownloadReq>(r.body);
+    auto req = velk::json::Decode<DownloadUrlRequest>(r.body);
     std::string path = req ? FileFor(static_cast<int>(req->id)) : "";
     if (path.empty()) return Reply::Envelope(200);
     return Reply::Envelope(200, Quoted(path));

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   velk::http::GlobalInit();
-  if (auto done = velk::downloader.Download(argv[1], argv[2]); !done) {
+  velk::Downloader downloader(velk::account_service);
+  if (auto done = downloader.Download(argv[1], argv[2]); !done) {
     velk::Write(stdout, velk::ShownOn(stdout, done.error().text) + "\n");
     return 1;
   }

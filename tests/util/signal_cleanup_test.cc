@@ -49,26 +49,24 @@ TEST(EndingSignals, ThoseFromOutsideNotTheProgramsOwnFaults) {
   EXPECT_EQ(list.size(), 14u + static_cast<std::size_t>(SIGRTMAX - SIGRTMIN + 1));
 }
 
-TEST(SignalCleanup, AnEndingSignalRemovesTheFilesThenEndsTheProcessByIt) {
+TEST(SignalCleanup, AnEndingSignalRemovesTheFileThenEndsTheProcessByIt) {
   const bool emulated = std::getenv("VELK_TEST_EMULATOR") != nullptr;
   for (int sig : EndingSignals()) {
     // An emulator keeps the highest two real-time signals for itself.
     if (emulated && sig > SIGRTMAX - 2) continue;
     test::TempDir tmp;
-    const std::string part = tmp.path() + "/.m.bin.abcdef.part", placed = tmp.path() + "/m.bin",
-                      other = tmp.path() + "/other";
-    for (const auto& path : {part, placed, other}) std::ofstream(path) << "x";
+    const std::string part = tmp.path() + "/.m.bin.abcdef.part", other = tmp.path() + "/other";
+    for (const auto& path : {part, other}) std::ofstream(path) << "x";
     int ended = InChild([&] {
       SignalCleanup cleanup;
       cleanup.Remove(other);
-      cleanup.Remove(part, placed);
+      cleanup.Remove(part);
       raise(sig);
       _exit(3);
     });
     EXPECT_EQ(ended, sig);
     EXPECT_FALSE(test::FileExists(part)) << sig;
-    EXPECT_FALSE(test::FileExists(placed)) << sig;
-    EXPECT_TRUE(test::FileExists(other)) << "only the last files told of go";
+    EXPECT_TRUE(test::FileExists(other)) << "only the last file told of goes";
   }
 }
 

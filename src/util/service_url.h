@@ -1,3 +1,5 @@
+// The URLs requests are sent to: the local management service at its one
+// address, the remote services under their endpoints.
 #pragma once
 
 #include <string>
@@ -6,8 +8,8 @@
 namespace velk {
 
 // The local management service listens here, and only here.
-inline constexpr std::string_view localHost = "127.0.0.1";
-inline constexpr std::string_view localPort = "50511";
+inline constexpr std::string_view kLocalHost = "127.0.0.1";
+inline constexpr std::string_view kLocalPort = "50511";
 
 // "http://127.0.0.1:50511" + path.
 std::string LocalUrl(std::string_view path);

@@ -9,13 +9,13 @@
 
 namespace velk {
 
-struct LoginEnv {
+struct AccountRecord {
   std::string account;
   std::string password;
   std::string server_address;
   static constexpr auto kFields =
-      std::tuple{json::field("account", &LoginEnv::account), json::field("password", &LoginEnv::password),
-                 json::field("server_address", &LoginEnv::server_address)};
+      std::tuple{json::field("account", &AccountRecord::account), json::field("password", &AccountRecord::password),
+                 json::field("server_address", &AccountRecord::server_address)};
 };
 
 }  // namespace velk

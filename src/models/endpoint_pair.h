@@ -7,11 +7,11 @@
 namespace velk {
 
 // The endpoint pair: base URLs of the remote authentication and model hosts.
-struct TrellaneConf {
+struct EndpointPair {
   std::string auth_endpoint;
   std::string model_endpoint;
-  static constexpr auto kFields = std::tuple{json::field("auth_endpoint", &TrellaneConf::auth_endpoint),
-                                             json::field("model_endpoint", &TrellaneConf::model_endpoint)};
+  static constexpr auto kFields = std::tuple{json::field("auth_endpoint", &EndpointPair::auth_endpoint),
+                                             json::field("model_endpoint", &EndpointPair::model_endpoint)};
 };
 
 }  // namespace velk

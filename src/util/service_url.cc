@@ -1,12 +1,12 @@
-#include "util/local_url.h"
+#include "util/service_url.h"
 
 namespace velk {
 
 std::string LocalUrl(std::string_view path) {
   std::string url = "http://";
-  url += localHost;
+  url += kLocalHost;
   url += ':';
-  url += localPort;
+  url += kLocalPort;
   url += path;
   return url;
 }

@@ -1,9 +1,9 @@
-// The fast JSON reader on the catalogue reply: simdjson's route must give exactly what the envelope
-// followed by the generic decoder gives. Whenever the quick route alone
-// takes a text, the generic route must give the same page; the reader as a
-// whole (quick route, else the generic one) must give the same page or the
-// same error text, also when it hands the models to a sink. Any difference
-// aborts.
+// The two JSON readers on the catalogue reply: the fast one must give
+// exactly what the envelope followed by the generic decoder gives. Whenever
+// the fast reader alone takes a text, the generic one must give the same
+// page; the catalogue reader as a whole (the fast reader, else the generic
+// one) must give the same page or the same error text, also when it hands
+// the models to a sink. Any difference aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

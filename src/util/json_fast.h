@@ -49,9 +49,7 @@ class Document {
 };
 
 // Nothing but white space after the value.
-inline bool AtEnd(sj::document& document) {
-  return document.current_location().error() == simdjson::OUT_OF_BOUNDS;
-}
+inline bool AtEnd(sj::document& document) { return document.current_location().error() == simdjson::OUT_OF_BOUNDS; }
 
 // Consumes a null; false, with nothing consumed, for any other value.
 inline bool IsNull(sj::value& value) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -63,8 +64,8 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 
 // The keys of a record's fields, in declared order.
 template <Record R>
-inline constexpr auto kKeys = std::apply(
-    [](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key...}; }, R::kFields);
+inline constexpr auto kKeys =
+    std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key...}; }, R::kFields);
 
 // The field a key stands for: an exact match first, else one that ignores
 // ASCII case; -1 for none. Replies list the fields in their usual order, so
@@ -89,9 +90,9 @@ template <Record R, class Visit>
 void VisitField(R& record, std::size_t index, Visit&& visit) {
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     static_cast<void>(
-        ((index == I && (visit(std::get<I>(R::kFields).key, record.*(std::get<I>(R::kFields).member)), true)) ||
-         ...));
-  }(std::make_index_sequence<kKeys<R>.size()>{});
+        ((index == I && (visit(std::get<I>(R::kFields).key, record.*(std::get<I>(R::kFields).member)), true)) || ...));
+  }
+  (std::make_index_sequence<kKeys<R>.size()>{});
 }
 
 // The fields of one object met so far, for telling a repeated one.
@@ -111,7 +112,12 @@ class SeenFields {
 
 // A number that went through a double, as an integer: whole values within
 // range arrive, anything else is of the wrong kind.
-std::optional<std::int64_t> WholeNumber(double number);
+inline std::optional<std::int64_t> WholeNumber(double number) {
+  if (std::isfinite(number) && number == std::trunc(number) && number >= -0x1p63 && number < 0x1p63) {
+    return static_cast<std::int64_t>(number);
+  }
+  return std::nullopt;
+}
 
 // Whether a value nested this deep (the outermost list or object is 1) may
 // be read.

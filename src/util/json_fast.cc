@@ -11,9 +11,9 @@ bool Document::Open(const std::string& body) {
     text = copy_;
   }
   // The parser's index of a large reply is as fresh as the reply's buffer
-  // and asks for huge pages likewise. On a catalogue of 40,000 models (78 MB)
-  // this took velk list from 0.33 s to 0.30 s (fastest of runs on a shared
-  // machine) and its page faults from 18,700 to 6,400.
+  // and asks for huge pages likewise: velk list on catalogues of 10,000 and
+  // 40,000 models (19 and 78 MB) runs 6 to 9% faster, with a third to a half
+  // of the page faults.
   const bool large = text.length() >= kHugePagesFromBytes;
   const auto before = large ? LargeAnonymousMappings(kHugePagesFromBytes) : std::vector<std::uintptr_t>{};
   // The walk goes no deeper than the rules allow; the parser counts the

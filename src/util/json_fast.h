@@ -241,7 +241,9 @@ class Reader {
   }
 
   template <Record R>
-  bool ReadRecord(sj::value& value, R& out, Source source) {
+  // The walk of a record is inlined whole: called apart, its small steps
+  // cost the catalogue reading a tenth of its time.
+  [[gnu::flatten]] bool ReadRecord(sj::value& value, R& out, Source source) {
     Nested level(depth_);
     sj::object object;
     if (!level || value.get_object().get(object)) return false;

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -124,6 +125,6 @@ inline std::optional<std::int64_t> WholeNumber(double number) {
 constexpr bool WithinDepth(std::size_t depth) { return depth <= kMaxDepth; }
 
 // The failure of a text nested deeper than that.
-Error TooDeep();
+inline Error TooDeep() { return Error{"invalid JSON: nested deeper than " + std::to_string(kMaxDepth) + " levels"}; }
 
 }  // namespace velk::json

@@ -1,9 +1,9 @@
-// The catalogue reply: simdjson's route must give exactly what the envelope
-// followed by the generic decoder gives. Whenever the quick route alone
-// takes a text, the generic route must give the same page; the reader as a
-// whole (quick route, else the generic one) must give the same page or the
-// same error text, also when it hands the models to a sink. Any difference
-// aborts.
+// The two JSON readers on the catalogue reply: the fast one must give
+// exactly what the envelope followed by the generic decoder gives. Whenever
+// the fast reader alone takes a text, the generic one must give the same
+// page; the catalogue reader as a whole (the fast reader, else the generic
+// one) must give the same page or the same error text, also when it hands
+// the models to a sink. Any difference aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "models/catalogue.h"
 #include "service/catalogue_reply.h"
 #include "util/envelope.h"
+#include "util/json_fast.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ template <class T>
 bool Same(const T& a, const T& b) {
   if constexpr (velk::json::Record<T>) {
     return std::apply([&](const auto&... f) { return (Same(a.*(f.member), b.*(f.member)) && ...); }, T::kFields);
-  } else if constexpr (velk::json::detail::IsVector<T>::value) {
+  } else if constexpr (velk::json::IsVector<T>::value) {
     return SameList(a, b);
   } else {
     return a == b;
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return velk::DecodeData<velk::ModelPage>(*response);
   }();
 
-  if (auto quick = velk::detail::ReadModelPageQuickly(body); quick && !(generic && Same(*quick, *generic))) {
+  if (auto quick = velk::json::ReadEnvelopeDataQuickly<velk::ModelPage>(body, static_cast<velk::ModelSink*>(nullptr));
+      quick && !(generic && Same(*quick, *generic))) {
     std::fprintf(stderr, "the quick route takes a text the generic route reads otherwise: %s\n",
                  generic ? "another page" : generic.error().text.c_str());
     std::abort();

@@ -31,7 +31,7 @@ void DecodeAndEncode(const velk::Response& response) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   if (auto response = velk::ReadEnvelope(body)) {
-    (void)velk::BilingualError<velk::ErrMessage>(response->message);
+    (void)velk::BilingualError<velk::BilingualText>(response->message);
     (void)velk::BilingualError<velk::Language>(response->msg);
     DecodeAndEncode<velk::EndpointPair>(*response);
     DecodeAndEncode<velk::AccountRecord>(*response);
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeAs<velk::ModelPage>(*response);
   }
   // Records that arrive as a whole body or as JSON text inside a field.
-  if (auto record = velk::json::Decode<velk::ErrMessage>(body)) (void)velk::json::Encode(*record);
+  if (auto record = velk::json::Decode<velk::BilingualText>(body)) (void)velk::json::Encode(*record);
   if (auto record = velk::json::Decode<velk::NodeRequest>(body)) (void)velk::json::Encode(*record);
   return 0;
 }

@@ -34,7 +34,7 @@ std::expected<TokenInfo, AccountService::LoginFailure> AccountService::SignIn(Ac
   auto envelope = ReadEnvelope(reply->body);
   if (!envelope) return unreadable();
   if (envelope->code != 200) {
-    return std::unexpected(LoginFailure{BilingualError<ErrMessage>(envelope->message), true});
+    return std::unexpected(LoginFailure{BilingualError<BilingualText>(envelope->message), true});
   }
   auto token = DecodeData<TokenInfo>(*envelope);
   if (!token) return unreadable();

@@ -79,7 +79,7 @@ Result<std::string> CatalogueService::RequestDownloadUrl(const DownloadUrlReques
   if (reply->body_error) return Fail(*reply->body_error);
   auto envelope = ReadEnvelope(reply->body);
   if (!envelope) return Fail(envelope.error());
-  if (envelope->code != 200) return Fail(BilingualError<ErrMessage>(envelope->message));
+  if (envelope->code != 200) return Fail(BilingualError<BilingualText>(envelope->message));
   if (envelope->data && envelope->data->is_string()) {
     const auto& path = envelope->data->get_ref<const std::string&>();
     if (!path.empty()) return RemoteUrl(kDefaultModelEndpoint, path);

@@ -21,15 +21,29 @@ struct Response {
   std::shared_ptr<const json::Value> document;
 };
 
-// The bilingual record carried as JSON text in "message" (as ErrMessage)
-// and in "msg" (as Language).
+// The envelope's own fields, read straight from the body; "data", which
+// holds any value, is kept apart as a reference into the document.
+struct EnvelopeFields {
+  std::int64_t code = 0;
+  std::string msg;
+  std::string message;
+  static constexpr auto kFields =
+      std::tuple{json::field("code", &EnvelopeFields::code), json::field("msg", &EnvelopeFields::msg),
+                 json::field("message", &EnvelopeFields::message)};
+};
+inline constexpr std::string_view kEnvelopeData = "data";
+
+// Whether a key of the envelope names one of its own fields or "data".
+bool IsEnvelopeKey(std::string_view key);
+
+// The bilingual record carried as JSON text in "message" and in "msg" (as
+// Language).
 struct BilingualText {
   std::string zh;
   std::string en;
   static constexpr auto kFields =
       std::tuple{json::field("zh", &BilingualText::zh), json::field("en", &BilingualText::en)};
 };
-using ErrMessage = BilingualText;
 using Language = BilingualText;
 
 // Decodes a reply body as the envelope.

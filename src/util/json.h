@@ -1,9 +1,10 @@
 // The one JSON codec of the client. Records describe themselves with a table
-// of (key, member) pairs; one encoder and one decoder walk those tables.
+// of (key, member) pairs (util/json_rules.h); one encoder and two readers
+// walk those tables: the generic one here, over a parsed value, and the fast
+// one (util/json_fast.h) for the one reply that runs to tens of megabytes.
 //
-// Reading: exactly one value; a key matches its field exactly, else without
-// regard to ASCII case; unknown keys are ignored; null or a missing key leaves
-// the zero value; a value of the wrong kind fails; the later duplicate wins.
+// Reading: exactly one value, by the rules in util/json_rules.h; null or a
+// missing key leaves the zero value; a value of the wrong kind fails.
 // Writing: declared order, compact, every key present, HTML-safe escapes.
 #pragma once
 
@@ -20,35 +21,22 @@
 #include <nlohmann/json.hpp>
 
 #include "util/error.h"
+#include "util/json_rules.h"
 
 namespace velk::json {
 
 // A generic JSON value that keeps the document order of object keys.
 using Value = nlohmann::ordered_json;
 
-// Lists and objects nest at most this deep in any text read; deeper is a
-// failure to read, so that nothing that walks a value runs out of stack.
-inline constexpr std::size_t kMaxDepth = 256;
-
-template <class R, class T>
-struct Field {
-  std::string_view key;
-  T R::*member;
-};
-
-template <class R, class T>
-constexpr Field<R, T> field(std::string_view key, T R::*member) {
-  return {key, member};
-}
-
-template <class T>
-concept Record = requires {
-  T::kFields;
-};
+// Tells the keys of a top-level object whose members the caller never reads.
+using IgnoredKey = bool (*)(std::string_view key);
 
 // Parses text holding exactly one JSON value, nested at most kMaxDepth
 // deep. Invalid UTF-8 and lone surrogate escapes inside texts read as U+FFFD.
-Result<Value> Parse(std::string_view text);
+// A number too large for a double fails wherever it stands, unless it is
+// inside a member of a top-level object that ignored tells apart: there it
+// reads as 0.
+Result<Value> Parse(std::string_view text, IgnoredKey ignored = nullptr);
 
 // Empties value from the leaves up, so that its destructor, which gathers
 // all the children of a list or object in a new buffer, needs no memory.
@@ -75,6 +63,23 @@ class DismantledAtExit {
 // Appends text as a JSON string literal.
 void AppendQuoted(std::string& out, std::string_view text);
 
+// The spare bytes the fast reader (util/json_fast.h) reads past the end of
+// a text. A body whose buffer has them allocated beyond its size is parsed
+// where it lies.
+inline constexpr std::size_t kFastReadPadding = 64;
+
+// Takes the items of a record's list one by one, in the order of the text,
+// as they are read, so that a caller that needs only a little of each never
+// holds the whole list.
+template <class Item>
+class ItemSink {
+ public:
+  virtual ~ItemSink() = default;
+  virtual void Take(Item item) = 0;
+  // The items taken so far are void: the text is read afresh.
+  virtual void Restart() = 0;
+};
+
 // How numbers and keys are seen while decoding.
 enum class Source {
   kDocument,  // straight from a reply body: integers must be written as such
@@ -85,19 +90,8 @@ namespace detail {
 
 Error KindError(std::string_view want, const Value& got, std::string_view key);
 Result<std::int64_t> ToInt64(const Value& v, Source source, std::string_view key);
-bool KeyEquals(std::string_view a, std::string_view b, bool fold);
 using Member = Value::object_t::value_type;
 std::vector<const Member*> Members(const Value& object, Source source);
-
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
-
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <Record R>
 Status DecodeRecord(const Value& v, R& out, Source source, std::string_view key);
@@ -142,19 +136,13 @@ template <Record R>
 Status DecodeRecord(const Value& v, R& out, Source source, std::string_view key) {
   if (v.is_null()) return {};
   if (!v.is_object()) return Fail(KindError("object", v, key));
+  std::size_t next = 0;
   for (const auto* member : Members(v, source)) {
-    const std::string& name = member->first;
+    const int index = MatchKey(kKeys<R>, member->first, next);
+    if (index < 0) continue;
     Status status;
-    auto try_field = [&](const auto& f, bool fold) {
-      if (!KeyEquals(f.key, name, fold)) return false;
-      status = DecodeValue(member->second, out.*(f.member), source, f.key);
-      return true;
-    };
-    auto try_fields = [&](bool fold) {
-      return std::apply([&](const auto&... f) { return (try_field(f, fold) || ...); }, R::kFields);
-    };
-    // An exact match wins over one that ignores case; unknown keys are skipped.
-    if (!try_fields(false)) try_fields(true);
+    VisitField(out, static_cast<std::size_t>(index),
+               [&](std::string_view name, auto& field) { status = DecodeValue(member->second, field, source, name); });
     if (!status) return status;
   }
   return {};

@@ -29,6 +29,8 @@ TEST(DataDecoding, NumbersPassThroughADouble) {
            {R"({"count":1.5})", false, 0},
            {R"({"count":1e21})", false, 0},
            {R"({"count":9223372036854775807})", false, 0},
+           // An envelope key repeated in another case: the later value wins.
+           {R"({"count":1},"DATA":{"count":2})", true, 2},
        }) {
     auto env = ReadEnvelope(std::string(R"({"code":200,"data":)") + c.data + "}");
     ASSERT_TRUE(env) << c.data;
@@ -103,7 +105,7 @@ TEST(BilingualRule, TakesEnglishTextOrTheFieldItself) {
            {R"({"en":5})", R"({"en":5})"},
            {"", ""},
        }) {
-    EXPECT_EQ(BilingualError<ErrMessage>(c.field).text, c.text) << c.field;
+    EXPECT_EQ(BilingualError<BilingualText>(c.field).text, c.text) << c.field;
     EXPECT_EQ(BilingualError<Language>(c.field).text, c.text) << c.field;
   }
 }

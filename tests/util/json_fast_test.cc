@@ -1,10 +1,12 @@
-#include "service/catalogue_reply.h"
+#include "util/json_fast.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "models/catalogue.h"
+#include "service/catalogue_reply.h"
 #include "util/envelope.h"
 
 namespace velk {
@@ -38,6 +40,11 @@ std::string Generic(const std::string& body) {
   if (!envelope) return "error: " + envelope.error().text;
   auto page = DecodeData<ModelPage>(*envelope);
   return page ? Dump(*page) : "error: " + page.error().text;
+}
+
+// The fast reader alone.
+std::optional<ModelPage> Quickly(const std::string& body) {
+  return json::ReadEnvelopeDataQuickly<ModelPage>(body, static_cast<ModelSink*>(nullptr));
 }
 
 std::string Streamed(const std::string& body) {
@@ -182,7 +189,7 @@ TEST(ReadModelPage, TheReadingRulesOnBothRoutes) {
   };
   for (const Case& c : cases) {
     const std::string body = Padded(R"({"code":200,"data":)" + c.data + "}");
-    auto quick = detail::ReadModelPageQuickly(body);
+    auto quick = Quickly(body);
     EXPECT_EQ(quick.has_value(), c.quick) << c.name;
     if (quick) {
       EXPECT_EQ(Dump(*quick), Generic(body)) << c.name;
@@ -204,7 +211,7 @@ TEST(ReadModelPage, NumbersPassThroughADoubleOnTheQuickRoute) {
   const std::string body =
       Padded(R"({"data":{"total":9007199254740993,"pages":1e3,"models":[{"id":7.0,"model_type_id":-0,)"
              R"("performance_reference_info":[{"download_count":-12,"view_count":null}]}]}})");
-  ASSERT_TRUE(detail::ReadModelPageQuickly(body));
+  ASSERT_TRUE(Quickly(body));
   auto page = ReadModelPage(body);
   ASSERT_TRUE(page) << page.error().text;
   EXPECT_EQ(page->total, std::int64_t{1} << 53);
@@ -234,7 +241,7 @@ TEST(ReadModelPage, TheEnvelopeAroundTheData) {
            {"[]", false},
        }) {
     const std::string body = Padded(c.body);
-    auto quick = detail::ReadModelPageQuickly(body);
+    auto quick = Quickly(body);
     EXPECT_EQ(quick.has_value(), c.quick) << c.body;
     if (quick) {
       EXPECT_EQ(Dump(*quick), Generic(body)) << c.body;

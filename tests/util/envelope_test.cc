@@ -55,6 +55,12 @@ TEST(Envelope, ReadsKindsByTheRules) {
   EXPECT_EQ(mixed->message, "x");
   EXPECT_EQ(DecodeData<Sample>(*mixed)->name, "n");
 
+  // A key met again in another case: the later value wins.
+  auto repeated = ReadEnvelope(R"({"code":200,"data":1,"DATA":2})");
+  ASSERT_TRUE(repeated);
+  ASSERT_NE(repeated->data, nullptr);
+  EXPECT_EQ(*repeated->data, 2);
+
   for (const char* bad : {R"({"code":200.0})", "200", R"({"code":2e2})", R"({"code":"200"})", R"({"msg":1})",
                           R"({"message":true})", "", "{} {}", R"({"data":1e400})"}) {
     EXPECT_FALSE(ReadEnvelope(bad)) << bad;

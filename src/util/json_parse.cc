@@ -109,7 +109,10 @@ bool Sanitize(std::string_view text, std::string& out, std::vector<Overflow>* ov
       while (end < text.size() && IsWordByte(static_cast<unsigned char>(text[end]))) ++end;
       std::string_view token = text.substr(i, end - i);
       if (Overflows(token)) {
-        replace(i, end, "0" + std::string(token.size() - 1, ' '));
+        // The same length, so the parser's offsets stay the text's.
+        std::string stand_in(token.size(), ' ');
+        stand_in[0] = '0';
+        replace(i, end, stand_in);
         overflows->push_back({numbers, std::string(token)});
       }
       ++numbers;

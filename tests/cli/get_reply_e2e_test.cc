@@ -12,11 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/compress.h"
 #include "support/download_answers.h"
 #include "support/gzip.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
+#include "support/repeated_body.h"
 #include "support/run.h"
 
 namespace velk {
@@ -169,8 +171,52 @@ TEST(GetCommandFileReply, ACompressedStreamThatStopsShortFails) {
       {"half, up to the close", Head("Content-Encoding: GZIP\r\n") + half, false},
       {"a bad check value", Head(gzip + stated(bad_crc)) + bad_crc, false},
       {"bytes after its end", Chunked(gz + "extra", "", gzip), false},
+      {"one byte after its end", Chunked(gz + "x", "", gzip), false},
+      {"two bytes after its end", Head(gzip) + gz + "xy", false},
+      {"three bytes after its end", Head(gzip + stated(gz + "\x1f\x8b\x08")) + gz + "\x1f\x8b\x08", false},
+      {"four bytes after its end", Head(gzip) + gz + std::string(4, '\0'), false},
   };
   ExpectEach(body, cases);
+}
+
+// Well-formed compressed files of every kind, in pieces of every kind, are
+// stored whole; stray bytes after a brotli stream are not.
+TEST(GetCommandFileReply, EveryWellFormedCompressedFileIsStored) {
+  const std::string body = test::RandomBytes(30000) + std::string(35536, 'z');  // 64 KiB
+  const std::string br = test::Brotli(body);
+  const std::string raw = test::RawDeflate(body);
+  const std::string brotli = "Content-Encoding: br\r\n";
+  const std::vector<ReplyCase> cases = {
+      {"zstd of a multiple of 16 KiB", Head("Content-Encoding: zstd\r\n") + test::Zstd(body), true},
+      {"raw deflate whose first piece is one byte",
+       Head("Content-Encoding: deflate\r\nTransfer-Encoding: chunked\r\n") + "1\r\n" + raw.substr(0, 1) + "\r\n" +
+           Hex(raw.size() - 1) + "\r\n" + raw.substr(1) + "\r\n0\r\n\r\n",
+       true},
+      {"gzip of two members",
+       Head("Content-Encoding: gzip\r\n") + test::Gzip(body.substr(0, 40000)) + test::Gzip(body.substr(40000)), true},
+      {"brotli, one byte after its end", Head(brotli) + br + "x", false},
+      {"brotli, two bytes after its end", Chunked(br + "xy", "", brotli), false},
+      {"brotli, three bytes after its end", Head(brotli) + br + "xyz", false},
+      {"brotli, four bytes after its end", Head(brotli) + br + std::string(4, '\0'), false},
+  };
+  ExpectEach(body, cases);
+}
+
+// A small reply of stacked codings whose inner layers hold 65 GiB of empty
+// blocks fails as soon as they outgrow what they decode to. Unbounded, it
+// kept velk busy for a minute and a half before the file was stored.
+TEST(GetCommandFileReply, StackedCodingsThatOnlyMakeWorkFail) {
+  const std::string body = test::RandomBytes(1000);
+  const std::string stacked = test::StackedEmptyBlocks(body, 3, std::uint64_t{13} << 30);
+  Peers peers;
+  test::RawPeer file(test::kModelPort, Head("Content-Encoding: deflate, deflate, deflate\r\n") + stacked);
+  const auto start = std::chrono::steady_clock::now();
+  GetRun run;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  ExpectFailed(run,
+               kDownloadFailed +
+                   "error while decoding the body: the stacked content encodings hold far more than they decode to\n",
+               "after " + std::to_string(took.count()) + " s");
 }
 
 // A file reply that sends its head and part of the body, then nothing.

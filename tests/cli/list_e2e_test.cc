@@ -2,6 +2,7 @@
 // byte for byte, the errors, the exit status and the request made.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
+#include "support/repeated_body.h"
 #include "support/run.h"
+#include "util/http.h"
 
 namespace velk {
 namespace {
@@ -135,6 +138,12 @@ TEST(ListCommand, RepliesWithoutABoundOrAnEndFail) {
   auto head = [](const std::string& fields) {
     return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + fields + "Connection: close\r\n\r\n";
   };
+  // A whole page under three deflate layers, the outer two of which undo to
+  // 65 GiB of empty blocks: 121 kB on the wire. Unbounded, it kept velk busy
+  // for a minute and a half.
+  const std::string stacked =
+      test::StackedEmptyBlocks("{\"code\":200,\"data\":{\"models\":[]}}", 3, std::uint64_t{13} << 30);
+  ASSERT_LT(stacked.size(), std::size_t{200} << 10);
   struct Case {
     std::string name;
     test::RawPeer::Respond respond;
@@ -145,6 +154,11 @@ TEST(ListCommand, RepliesWithoutABoundOrAnEndFail) {
            {"2 MB of gzip that inflate to 2 GiB",
             [&](int fd, const std::atomic<bool>&) { test::SendAll(fd, head("Content-Encoding: gzip\r\n") + bomb); },
             list_failed, true},
+           {"121 kB of stacked deflate whose inner layers hold 65 GiB of empty blocks",
+            [&](int fd, const std::atomic<bool>&) {
+              test::SendAll(fd, head("Content-Encoding: deflate, deflate, deflate\r\n") + stacked);
+            },
+            list_failed},
            {"an endless body",
             [&](int fd, const std::atomic<bool>&stopping) {
               const std::string zeros(1 << 16, '0');
@@ -165,10 +179,34 @@ TEST(ListCommand, RepliesWithoutABoundOrAnEndFail) {
        }) {
     if (c.past_the_cap && emulated) continue;
     test::RawPeer models(test::kModelPort, c.respond);
+    const auto start = std::chrono::steady_clock::now();
     auto got = RunVelk({"list"}, {.timeout = std::chrono::seconds(VELK_STALL_SECONDS + 30)});
-    EXPECT_EQ(got.out, c.out) << c.name;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(got.out, c.out) << c.name << ", after " << took.count() << " s";
     EXPECT_EQ(got.err, "") << c.name;
-    EXPECT_EQ(got.status, 1) << c.name;
+    EXPECT_EQ(got.status, 1) << c.name << ", after " << took.count() << " s";
+  }
+}
+
+// The cap on a reply read whole counts decoded bytes: a gzip reply that
+// decodes to exactly 256 MiB is read, one byte more is refused.
+TEST(ListCommand, ADecodedReplyUpToTheCapIsRead) {
+  const std::string page = "{\"code\":200,\"data\":{\"models\":[" + Model("m", {{"p", "s", "b"}}) + "]}}";
+  for (std::uint64_t size : {std::uint64_t{http::kMaxMemoryBodyBytes}, std::uint64_t{http::kMaxMemoryBodyBytes} + 1}) {
+    const bool read = size <= http::kMaxMemoryBodyBytes;
+    const std::string gz = test::GzipPadded(page, ' ', size);
+    ASSERT_LT(gz.size(), std::size_t{1} << 20);
+    test::RawPeer models(test::kModelPort, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: "
+                                           "gzip\r\nConnection: close\r\n\r\n" +
+                                               gz);
+    auto got = RunVelk({"list"}, {.timeout = std::chrono::seconds(VELK_STALL_SECONDS + 60)});
+    EXPECT_EQ(got.out, read ? "Model  Precision  Chipset  Backend\n"
+                              "-----  ---------  -------  -------\n"
+                              "m      p          s        b\n"
+                            : "Unable to retrieve model list\n")
+        << size;
+    EXPECT_EQ(got.err, "") << size;
+    EXPECT_EQ(got.status, read ? 0 : 1) << size;
   }
 }
 

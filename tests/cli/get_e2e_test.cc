@@ -563,8 +563,10 @@ std::vector<std::string> CommandForOtherUser(const std::string& program, const t
   std::filesystem::copy_file(program, copy);
   chmod(copy.c_str(), 0755);
   std::vector<std::string> words = test::CommandFor(copy);
+  // Through prlimit as the rows go: setpriv may start a program that the user
+  // could not start by itself.
   std::vector<std::string> probe{"--reuid=" + std::string(kOtherUser), "--regid=" + std::string(kOtherUser),
-                                 "--clear-groups"};
+                                 "--clear-groups", "prlimit"};
   probe.insert(probe.end(), words.begin(), words.end());
   probe.push_back("--version");
   RunResult r = test::RunProgram("/usr/bin/setpriv", probe, {.cwd = dir.path()});

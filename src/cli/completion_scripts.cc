@@ -97,33 +97,28 @@ fi
 
 constexpr const char* kFish = R"SCRIPT(# fish completion for @NAME@
 
-function __@NAME@_complete
+# Asks the program and keeps its candidates for the completion below; fails
+# when the program has none and file names are allowed, so that fish falls
+# back to its own file completion, which knows its quotes, "~" and "=".
+function __@NAME@_prepare_completions
+    set -g __@NAME@_comp_results
     set -l tokens (commandline -opc)
     set -l current (commandline -ct)
     set -e tokens[1]
     set -l out (@NAME@ @REQUEST@ $tokens "$current" 2>/dev/null)
-    set -q out[1]; or return
-    string match -qr '^:[0-9]+$' -- $out[-1]; or return
+    set -q out[1]; or return 0
+    string match -qr '^:[0-9]+$' -- $out[-1]; or return 0
     set -l code (string sub -s 2 -- $out[-1])
     set -e out[-1]
-    test (math "$code % 2") -eq 0; or return
-    if set -q out[1]
-        printf '%s\n' $out
-    else if test (math "floor($code / 2) % 2") -eq 0
-        if string match -qr -- '^--[^=]+=' "$current"
-            # A flag's value after "=": its paths, each with the flag before it.
-            set -l flag (string replace -r -- '=.*' '=' "$current")
-            for path in (__fish_complete_path (string replace -r -- '^[^=]*=' '' "$current"))
-                echo $flag$path
-            end
-        else
-            __fish_complete_path "$current"
-        end
-    end
+    # The words made no sense to the program: offer nothing.
+    test (math "$code % 2") -eq 0; or return 0
+    set -g __@NAME@_comp_results $out
+    set -q out[1]; and return 0
+    test (math "floor($code / 2) % 2") -ne 0
 end
 
 complete -c @NAME@ -e
-complete -c @NAME@ -f -a '(__@NAME@_complete)'
+complete -c @NAME@ -n __@NAME@_prepare_completions -f -a '$__@NAME@_comp_results'
 )SCRIPT";
 
 constexpr const char* kPowerShell = R"SCRIPT(# PowerShell completion for @NAME@

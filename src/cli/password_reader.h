@@ -15,7 +15,8 @@ struct PasswordEntry {
 
 // Reads from the terminal on fd with echo off, canonical input, the signal
 // keys on and CR read as LF; the previous settings are put back afterwards,
-// and also when a signal ends or stops the process part-way (QuietTerminal).
+// and also when a signal ends or stops the process part-way, dropping what
+// was typed ahead (QuietTerminal).
 // Only a line feed ends the entry; CR bytes are dropped and a backspace byte
 // drops the last byte. An empty read (the end-of-input key on an empty line)
 // does not end it either, unless the terminal has hung up: then, or after

@@ -27,19 +27,34 @@ std::optional<EndingSignalHandlers> ending;
 
 // Async-signal-safe. A background job that changed the settings would be
 // stopped for it, and they are not ours to change then anyway.
-void Apply(const termios& settings) {
+bool MayTouch() {
   pid_t owner = tcgetpgrp(terminal_fd);
-  if (owner == -1 || owner == getpgrp()) tcsetattr(terminal_fd, TCSANOW, &settings);
+  return owner == -1 || owner == getpgrp();
+}
+
+void Apply(const termios& settings) {
+  if (MayTouch()) tcsetattr(terminal_fd, TCSANOW, &settings);
+}
+
+// For an entry that a signal ends or stops before its line feed: what was
+// typed ahead and not yet read is dropped, or the shell after this process
+// would take it for its own command line, and the prompt's line is ended.
+// Async-signal-safe.
+void PutBackAndDrop() {
+  if (!MayTouch()) return;
+  tcsetattr(terminal_fd, TCSANOW, &saved_settings);
+  tcflush(terminal_fd, TCIFLUSH);
+  [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, "\n", 1);
 }
 
 void PutBackAndDie(int sig) {
-  Apply(saved_settings);
+  PutBackAndDrop();
   EndBySignal(sig);
 }
 
 void PutBackAndStop(int) {
   int saved_errno = errno;
-  Apply(saved_settings);
+  PutBackAndDrop();
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   struct sigaction ours;

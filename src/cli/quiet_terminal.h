@@ -14,6 +14,9 @@ namespace velk::cli {
 // - SIGTSTP puts `saved` back before the process stops, and SIGCONT
 //   switches to `quiet` again, so a shell never sees the quiet settings and
 //   the entry goes on without echo;
+// - in both cases the input typed ahead and not yet read is discarded, so
+//   that the shell does not read it, and a line feed on standard output
+//   ends the prompt's line;
 // - a signal that was ignored stays ignored.
 // The earlier dispositions of these signals come back with `saved`. The
 // settings are only touched from a handler while this process group owns the

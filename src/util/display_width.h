@@ -13,8 +13,11 @@
 
 namespace velk {
 
-// Columns that one code point takes: 0 for control and combining characters,
-// 2 for wide East Asian characters, 1 otherwise.
+// Columns that one code point takes, as terminals draw it: 0 for control
+// characters, combining marks and format characters, 2 for the characters
+// of East Asian Width W and F (CJK, most emoji and other pictographs), 1
+// otherwise. The table comes from the Unicode data
+// (scripts/display_width_table.py).
 int CodePointWidth(char32_t c);
 
 // The longest prefix of `text` that fits in `columns` display columns; a

@@ -161,6 +161,56 @@ TEST(CompletionShell, FishCompletesAFlagValueAfterTheEqualsSignAsAPath) {
             "ready\nvelk get --local-dir=something/\nvelk get -d something/\ndone\n");
 }
 
+// fish's answers for each line, for velk and for `plain`, a command without
+// a completion script, in a folder that holds something/, some dir/ and
+// zzfile.txt, beside a home folder that holds homework/. The two blocks are
+// separated by a line "####".
+const char kFishValueDriver[] = R"(
+velk completion fish | source
+function plain; end
+cd $HOME
+mkdir -p homework work/something 'work/some dir'
+touch work/zzfile.txt
+cd work
+set -l lines 'get -d ~/home' "get -d 'som" 'get -d some\ d' 'get --local-dir=~/home' \
+    "get --local-dir='som" 'get --local-dir=some\ d' 'get -d=som' 'get -d som' 'get --local-dir=som'
+for command in velk plain
+    for line in $lines
+        echo "== $line"
+        complete -C "$command $line"
+    end
+    echo "== zz"
+    complete -C "$command zz"
+    if test $command = velk
+        echo '####'
+    end
+end
+)";
+
+// A flag value has no candidates of velk's own, so fish completes it as it
+// does for any command: tilde, quotes, backslashes and a value after "="
+// included. A first word that names no command still gets nothing, not even
+// the file names that a plain command would get.
+TEST(CompletionShell, FishCompletesFlagValuesAsForACommandWithoutAScript) {
+  auto r = RunShell("fish --no-config", kFishValueDriver);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  const std::size_t split = r.out.find("####\n");
+  ASSERT_NE(split, std::string::npos) << r.out;
+  std::string velk = r.out.substr(0, split);
+  const std::string plain = r.out.substr(split + 5);
+  // Every value line has file names to offer.
+  for (std::size_t at = 0; (at = plain.find("== ", at)) != std::string::npos; at += 3) {
+    const std::size_t next = plain.find('\n', at) + 1;
+    EXPECT_FALSE(plain.compare(next, 3, "== ") == 0 || next == plain.size()) << plain.substr(at);
+  }
+  const std::size_t zz = velk.find("== zz\n");
+  ASSERT_NE(zz, std::string::npos) << velk;
+  EXPECT_EQ(velk.substr(zz), "== zz\n");
+  EXPECT_EQ(plain.substr(plain.find("== zz\n")), "== zz\nzzfile.txt\n");
+  EXPECT_EQ(velk.substr(0, zz), plain.substr(0, plain.find("== zz\n")));
+}
+
 TEST(CompletionShell, FishCompletesCommandsFlagsAndShells) {
   auto r = RunShell("fish --no-config", "velk completion fish | source\n"
                                         "complete -C 'velk g'\n"

@@ -550,6 +550,33 @@ TEST(GetCommand, WithoutAnAbsoluteHomeThePasswordDatabaseGivesIt) {
   }
 }
 
+constexpr const char* kOtherUser = "54321";
+
+// The command words that start `program` as kOtherUser, from a copy in a
+// folder of `dir` that every user can enter: the build tree may lie where
+// only its owner can (a home folder of mode 700). Empty, with the reason told,
+// when that user still cannot start it (an emulator's libraries out of its
+// reach).
+std::vector<std::string> CommandForOtherUser(const std::string& program, const test::TempDir& dir) {
+  chmod(dir.path().c_str(), 0755);
+  const std::string copy = dir.path() + "/" + std::filesystem::path(program).filename().string();
+  std::filesystem::copy_file(program, copy);
+  chmod(copy.c_str(), 0755);
+  std::vector<std::string> words = test::CommandFor(copy);
+  // Through prlimit as the rows go: setpriv may start a program that the user
+  // could not start by itself.
+  std::vector<std::string> probe{"--reuid=" + std::string(kOtherUser), "--regid=" + std::string(kOtherUser),
+                                 "--clear-groups", "prlimit"};
+  probe.insert(probe.end(), words.begin(), words.end());
+  probe.push_back("--version");
+  RunResult r = test::RunProgram("/usr/bin/setpriv", probe, {.cwd = dir.path()});
+  if (r.status != 0) {
+    std::cerr << "user " << kOtherUser << " cannot start " << copy << ": " << r.err;
+    return {};
+  }
+  return words;
+}
+
 // A thread that cannot start fails the run like any other failure, in both
 // layouts: a stack limit that no thread's stack fits keeps the render task
 // from starting; a process limit of two for a user of its own lets the render
@@ -576,15 +603,24 @@ TEST(GetCommand, ATaskThatCannotStartFailsCleanly) {
       continue;
     }
     Peers peers;
-    test::TempDir cwd, home;
+    test::TempDir cwd, home, bin;
     for (const auto& dir : {cwd.path(), home.path()}) chmod(dir.c_str(), 0777);
+    std::vector<std::string> velk = test::CommandFor(VELK_BINARY);
+    if (c.one_thread) {
+      velk = CommandForOtherUser(VELK_BINARY, bin);
+      if (velk.empty()) {
+        std::cerr << c.name << ": skipped, the other user cannot start velk\n";
+        continue;
+      }
+    }
     // An emulator runs a thread of its own besides the program's.
     const std::string nproc = emulated ? "3" : "2";
-    const std::string limit =
-        c.one_thread ? "exec setpriv --reuid=54321 --regid=54321 --clear-groups prlimit --nproc=" + nproc + " \"$@\""
-                     : "ulimit -s 67108864 && exec \"$@\"";
+    const std::string limit = c.one_thread
+                                  ? std::string("exec setpriv --reuid=") + kOtherUser + " --regid=" + kOtherUser +
+                                        " --clear-groups prlimit --nproc=" + nproc + " \"$@\""
+                                  : "ulimit -s 67108864 && exec \"$@\"";
     std::vector<std::string> words{"-c", limit, "sh"};
-    for (auto& word : test::CommandFor(VELK_BINARY)) words.push_back(word);
+    for (auto& word : velk) words.push_back(word);
     words.push_back("get");
     const std::vector<std::string>& args = c.cached ? kChoiceCached : kChoice;
     words.insert(words.end(), args.begin(), args.end());

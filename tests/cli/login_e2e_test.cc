@@ -1,9 +1,12 @@
 // The login command of the built binary: prompts, messages, exit statuses,
 // what reaches the peers, and the password entry in a real terminal.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -395,6 +398,84 @@ TEST(LoginCommand, ASignalAtThePasswordPromptPutsTheTerminalBack) {
     EXPECT_TRUE(shown.starts_with("Enter your password: ")) << c.name << ": " << shown;
     EXPECT_EQ(shown.find("Qz8"), std::string::npos) << c.name << ": " << shown;
     EXPECT_TRUE(peers.remote.Requests().empty()) << c.name;
+  }
+}
+
+// The line the terminal hands to whoever reads it next once Enter is pressed:
+// what was typed before and is still queued, then the line feed.
+std::string NextLineRead(test::Pty& pty) {
+  pty.Type("\r");
+  pollfd p{pty.slave(), POLLIN, 0};
+  if (poll(&p, 1, 30000) <= 0) return "(nothing to read)";
+  char buf[256];
+  ssize_t n = read(pty.slave(), buf, sizeof buf);
+  return n < 0 ? "(read failed)" : std::string(buf, static_cast<std::size_t>(n));
+}
+
+// A password half typed when a signal from outside ends velk: the queued
+// bytes are dropped, so the shell's next line does not start with them, and
+// the prompt's line is ended.
+TEST(LoginCommand, ASignalAtThePasswordPromptDropsWhatWasTypedAhead) {
+  for (int sig : {SIGTERM, SIGALRM, SIGUSR1, SIGHUP, SIGINT}) {
+    Peers peers;
+    test::TempDir home;
+    test::Pty pty;
+    pid_t pid = test::SpawnVelkOnPty(pty, {"login", "-u", "user123"}, home.path());
+    std::string shown = pty.ReadUntil("Enter your password: ");
+    ASSERT_TRUE(pty.WaitEchoOff()) << strsignal(sig);
+    pty.Type("hunter2");
+    ASSERT_TRUE(pty.WaitInputTaken()) << strsignal(sig);  // in the terminal's queue by now
+    kill(pid, sig);
+    int ended_by = 0;
+    test::WaitVelk(pid, pty, shown, std::chrono::seconds(60), &ended_by);
+    EXPECT_EQ(ended_by, sig) << strsignal(sig);
+    EXPECT_EQ(shown, "Enter your password: \r\n") << strsignal(sig);
+    EXPECT_EQ(NextLineRead(pty), "\n") << strsignal(sig);
+    EXPECT_TRUE(peers.remote.Requests().empty()) << strsignal(sig);
+  }
+}
+
+// SIGTSTP from outside at the password prompt, in a job-control shell: the
+// shell does not read the half-typed password as its command line, and after
+// fg the entry starts afresh.
+TEST(LoginCommand, StoppedFromOutsideAtThePasswordPromptDropsWhatWasTypedAhead) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> shell;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"bash", {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"}},
+           {"dash", {"/bin/dash", "-i"}},
+       }) {
+    Peers peers;
+    test::TempDir home;
+    test::Pty pty;
+    const std::string path = test::PathDirFor(VELK_BINARY, home.path() + "/bin") + ":" + std::getenv("PATH");
+    pid_t shell = test::SpawnOnPty(pty, c.shell, home.path(), {{"PATH", path}, {"PS1", "shell> "}});
+    std::string shown = pty.ReadUntil("shell> ");
+    pty.Type("velk login -u user123\r");
+    shown += pty.ReadUntil("Enter your password: ");
+    ASSERT_TRUE(pty.WaitEchoOff()) << c.name;
+    pty.Type("hunter2");
+    ASSERT_TRUE(pty.WaitInputTaken()) << c.name;
+    pid_t job = 0;  // the terminal's foreground job: velk's
+    ASSERT_EQ(ioctl(pty.master(), TIOCGPGRP, &job), 0) << c.name;
+    ASSERT_GT(job, 0) << c.name;
+    kill(-job, SIGTSTP);
+    shown += pty.ReadUntil("shell> ");
+    pty.Type("echo typed:\r");
+    shown += pty.ReadUntil("typed:\r\nshell> ");
+    pty.Type("fg\r");
+    EXPECT_TRUE(pty.WaitEchoOff()) << c.name;
+    pty.Type("Xk9vR\r");
+    shown += pty.ReadUntil("shell> ");
+    pty.Type("exit\r");
+    EXPECT_EQ(test::WaitVelk(shell, pty, shown), 0) << c.name;
+    EXPECT_EQ(shown.find("hunter2"), std::string::npos) << c.name << ": " << shown;
+    EXPECT_NE(shown.find("\r\ntyped:\r\n"), std::string::npos) << c.name << ": " << shown;
+    EXPECT_NE(shown.find("Login successfully."), std::string::npos) << c.name << ": " << shown;
+    ASSERT_EQ(peers.remote.Requests().size(), 1u) << c.name;
+    EXPECT_EQ(peers.remote.Requests()[0].body, LoginBody("user123", "Xk9vR")) << c.name;
   }
 }
 

@@ -32,10 +32,12 @@ struct Outcome {
   int status = -1;  // 128 + signal number when killed
 };
 
-// Runs velk in `cwd` with `out` as its standard output and collects its
-// standard error; SIGPIPE comes at it with the default action, as from a
-// shell.
-Outcome RunWithOutput(int out, const std::vector<std::string>& args, const std::string& cwd) {
+// Runs velk in `cwd` with `out` as its standard output (-1: started without
+// one, as by >&-) and collects its standard error, unless `no_error_output`
+// starts it without that too; SIGPIPE comes at it with the default action,
+// as from a shell.
+Outcome RunWithOutput(int out, const std::vector<std::string>& args, const std::string& cwd,
+                      bool no_error_output = false) {
   test::TempDir scratch;
   const std::string err_path = scratch.path() + "/err";
   std::vector<std::string> words = test::CommandFor(VELK_BINARY);
@@ -50,8 +52,16 @@ Outcome RunWithOutput(int out, const std::vector<std::string>& args, const std::
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out < 0) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+  }
+  if (no_error_output) {
+    posix_spawn_file_actions_addclose(&actions, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -150,6 +160,52 @@ TEST(OutputFailure, AFullDeviceFailsADownloadThatOtherwiseCompleted) {
   EXPECT_EQ(got.err, "write error: No space left on device\n");
   // The file itself is whole: only the telling failed.
   EXPECT_EQ(test::ReadFile(dir.path() + "/out/v6l.bin"), kFileBody);
+}
+
+// Started without standard output (>&-), every kind of command fails as cat
+// and ls do: what it printed went nowhere.
+TEST(OutputFailure, AClosedStandardOutputFailsTheRun) {
+  Peers peers;
+  test::TempDir dir;
+  std::vector<std::vector<std::string>> commands = kCommands;
+  commands.push_back({"get", "-m", "yolov6l", "-p", "fp16", "-c", "qcs8550", "-b", "qnn2.23", "-d", "out"});
+  for (const auto& args : commands) {
+    Outcome got = RunWithOutput(-1, args, dir.path());
+    EXPECT_EQ(got.status, 1) << Words(args);
+    EXPECT_TRUE(got.err.ends_with("write error: Bad file descriptor\n")) << Words(args) << ": " << got.err;
+    if (args[0] != "nosuch") {
+      EXPECT_EQ(got.err, "write error: Bad file descriptor\n") << Words(args);
+    }
+  }
+  // The download itself went through: only the telling failed.
+  EXPECT_EQ(test::ReadFile(dir.path() + "/out/v6l.bin"), kFileBody);
+}
+
+// Without standard error as well, the status alone tells; and standard error
+// closed is a failure too once something is written there.
+TEST(OutputFailure, AClosedStandardErrorFailsTheRunWhenWrittenTo) {
+  Peers peers;
+  test::TempDir dir;
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"list"}, {"node", "-l"}}) {
+    Outcome got = RunWithOutput(-1, args, dir.path(), true);
+    EXPECT_EQ(got.status, 1) << Words(args);
+  }
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"help", "nosuch"}, 1},   // its unknown-topic line
+           {{"__complete", "g"}, 1},  // its closing line
+           {{"--version"}, 0},        // nothing for standard error
+           {{"list"}, 0},             //
+       }) {
+    Outcome got = RunWithOutput(null, c.args, dir.path(), true);
+    EXPECT_EQ(got.status, c.status) << Words(c.args);
+  }
+  close(null);
 }
 
 TEST(OutputFailure, AReaderThatWentAwayEndsTheRunByTheSignalAsBefore) {

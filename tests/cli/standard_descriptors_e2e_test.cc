@@ -1,7 +1,8 @@
 // velk started without some of its standard descriptors, as a shell does for
-// >&- or <&-: it behaves as usual, and whenever it talks to a peer each
+// >&- or <&-: it does its work as usual, and whenever it talks to a peer each
 // missing descriptor is /dev/null, not one of its connections or the HTTP
-// library's own, so nothing it prints lands there.
+// library's own, so nothing it prints lands there. What it prints to a
+// missing standard output still fails the run (OutputFailure tests).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,18 +114,18 @@ TEST(StandardDescriptors, ClosedOnesAreNullAndTheProgramBehaves) {
   const std::vector<std::string> get = {"get",     "-m", "yolov6l", "-p", "fp16", "-c",
                                         "qcs8550", "-b", "qnn2.23", "-d", "out"};
   for (const Case& c : std::vector<Case>{
-           {"list without output", {1}, {"list"}, 0, std::nullopt},
+           {"list without output", {1}, {"list"}, 1, std::nullopt},
            {"list without input", {0}, {"list"}, 0, table},
            {"list without error output", {2}, {"list"}, 0, table},
-           {"list without all three", {0, 1, 2}, {"list"}, 0, std::nullopt},
+           {"list without all three", {0, 1, 2}, {"list"}, 1, std::nullopt},
            {"a failed list without output", {1}, {"list", "broken"}, 1, std::nullopt},
-           {"login without output", {1}, {"login", "-u", "u", "-p", "p"}, 0, std::nullopt},
+           {"login without output", {1}, {"login", "-u", "u", "-p", "p"}, 1, std::nullopt},
            {"login without input: an empty password",
             {0},
             {"login", "-u", "u"},
             0,
             "Enter your password: \n\nLogin successfully.\n"},
-           {"get without output", {1}, get, 0, std::nullopt},
+           {"get without output", {1}, get, 1, std::nullopt},
            {"get without input and error output", {0, 2}, get, 0, std::nullopt},
            {"a malformed command line without error output",
             {2},

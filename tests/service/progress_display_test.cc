@@ -250,6 +250,49 @@ TEST(ProgressDisplay, LinesAreCutToTheMeasuredWidth) {
   EXPECT_EQ(output.rfind("\n\x1b[A\x1b[K") + 7, output.rfind("Downloading"));  // escapes never cut
 }
 
+// Columns that a terminal gives a frame made of ASCII and the three emoji
+// below, which it draws two columns wide.
+int Columns(const std::string& frame) {
+  int columns = 0;
+  for (std::size_t i = 0; i < frame.size();) {
+    const bool emoji =
+        frame.compare(i, 3, "\u2705") == 0 || frame.compare(i, 3, "\u26a1") == 0 || frame.compare(i, 3, "\u2b50") == 0;
+    EXPECT_TRUE(emoji || static_cast<unsigned char>(frame[i]) < 0x80) << frame;
+    columns += emoji ? 2 : 1;
+    i += emoji ? 3 : 1;
+  }
+  return columns;
+}
+
+// A name of wide emoji on a narrow terminal: every frame fits on its row, so
+// the cursor-up of the next redraw lands on it and no stale row is left.
+TEST(ProgressDisplay, WideCharactersAreCutByTheColumnsTheyTake) {
+  std::string name;
+  for (int i = 0; i < 8; ++i) name += "\u2705\u26a1\u2b50";
+  for (int width : {50, 60}) {
+    Captured cap;
+    DisplaySettings settings = AutoStop();
+    settings.width = [width] { return std::optional<int>(width); };
+    ProgressDisplay display(settings, cap.out());
+    std::thread render([&] { display.Render(); });
+    auto t = std::make_shared<Tracker>("Downloading [" + name + "]", 0);
+    display.AppendTracker(t);
+    cap.WaitForLines(2);
+    t->MarkDone();
+    render.join();
+
+    const auto frames = Frames(cap.All());
+    ASSERT_GE(frames.size(), 3u) << width;
+    // "Downloading [" takes 13 columns; then as many two-column characters
+    // as fit.
+    const std::string want = "Downloading [" + name.substr(0, static_cast<std::size_t>((width - 13) / 2) * 3);
+    for (const auto& f : frames) {
+      EXPECT_LE(Columns(f), width) << f;
+      EXPECT_EQ(f, want) << width;
+    }
+  }
+}
+
 TEST(ProgressDisplay, TerminalWidthIsNoneOutsideATerminal) {
   Captured cap;
   EXPECT_EQ(TerminalWidth(cap.out()), std::nullopt);

@@ -3,10 +3,10 @@
 # bench/many_keys_bench.sh for SMALL and LARGE keys (ten times as many) and
 # bounds, for `velk node -l` and `velk login` each, the ratio of their median
 # times. Linear reading keeps it below 10 (the fixed start-up cost of a run
-# only lowers it); reading that searches every earlier key makes it
-# 70 to 100. MAX_RATIO sits between, wide enough for a loaded machine (there
-# linear reading measured 4). A run that takes past MAX_SECONDS in all fails
-# too: quadratic reading spends close to a minute on each read of LARGE keys.
+# only lowers it; on a loaded machine it measured 2.5 to 4); reading that
+# searches every earlier key measured 55 to 100. MAX_RATIO sits between, twice
+# the linear ceiling. A run that takes past MAX_SECONDS in all fails too:
+# quadratic reading spends close to a minute on each read of LARGE keys.
 #
 # Usage: bench/many_keys_check.sh [BUILD_DIR]   (a build made by scripts/build.sh)
 # SMALL, LARGE, RUNS, MAX_RATIO and MAX_SECONDS from the environment override
@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 small=${SMALL:-20000}
 large=${LARGE:-200000}
-max_ratio=${MAX_RATIO:-30}
+max_ratio=${MAX_RATIO:-20}
 max_seconds=${MAX_SECONDS:-180}
 
 out=$(BASELINE='' KEYS="$small $large" timeout "$max_seconds" bench/many_keys_bench.sh "$build" "${RUNS:-3}") || {

@@ -2,8 +2,6 @@
 // it, and the rename that moves it into the model directory.
 #include "service/downloader.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>

@@ -42,7 +42,6 @@ class OutputFile : public ByteWriter {
   OutputFile& operator=(const OutputFile&) = delete;
 
   const std::string& path() const { return path_; }
-  FileIdentity identity() const { return id_; }
   WriteOutcome Write(std::string_view bytes) override;
   // Makes what was written reach the disk.
   Status Sync();

@@ -103,7 +103,8 @@ TEST(DownloadFaults, AFailedSyncFailsTheDownloadAndLeavesNothing) {
     EXPECT_EQ(r.status, 1) << cached << "\n" << r.out << r.err;
     EXPECT_TRUE(Contains(Plain(r.out, layout.dir),
                          "\nDownload failed. error:  fsync DIR/.demo.bin.XXXXXX.part: Input/output error\n"))
-        << cached << "\n" << r.out;
+        << cached << "\n"
+        << r.out;
     EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... fail! [300.00KB in ")) << r.out;
     EXPECT_FALSE(Contains(r.out, "done!")) << r.out;
     EXPECT_FALSE(Contains(r.out, "Download complete!")) << r.out;
@@ -119,20 +120,22 @@ TEST(DownloadFaults, AFailedSyncFailsTheDownloadAndLeavesNothing) {
 // ends it elsewhere ("out of memory", status 1), never in an abort, and takes
 // the file along: in the making of the rename request, once the file is in
 // the cache; in the making of the download task's thread, whose state is an
-// allocation and no system error; and on the main thread once that task runs.
+// allocation and no system error; and in the rename that puts the file in
+// place, after the body's last byte, when the line ends in "fail!".
 TEST(DownloadFaults, MemoryThatRunsOutLeavesNoFileBehind) {
   if (std::getenv("VELK_TEST_EMULATOR")) GTEST_SKIP() << "an emulator's own threads and allocations shift the seam";
   struct Case {
     const char* name;
     const char* fail_after;
     bool cached;
+    std::string final_text;  // of the progress line; empty when none is drawn
   };
   for (const Case& c : std::vector<Case>{
-           {"the rename request", "rename:0", true},
-           {"the download task's thread", "pthread_create:0", false},
-           {"the download task's thread, cached", "pthread_create:0", true},
-           {"while the download task runs", "pthread_create:1", false},
-           {"while the download task runs, cached", "pthread_create:1", true},
+           {"the rename request", "rename:0", true, "done!"},
+           {"the download task's thread", "pthread_create:0", false, ""},
+           {"the download task's thread, cached", "pthread_create:0", true, ""},
+           {"the rename into place", "pthread_create:1", false, "fail!"},
+           {"the rename into the cache", "pthread_create:1", true, "fail!"},
        }) {
     Layout layout(c.cached);
     Peer model(test::kModelPort);
@@ -145,6 +148,12 @@ TEST(DownloadFaults, MemoryThatRunsOutLeavesNoFileBehind) {
     EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out << r.err;
     EXPECT_TRUE(r.err.ends_with("out of memory\n")) << c.name << "\n" << r.err;
     EXPECT_FALSE(Contains(r.out, "Download complete!")) << c.name;
+    if (c.final_text.empty()) {
+      EXPECT_EQ(TrackerLine(r.out), "") << c.name << "\n" << r.out;
+    } else {
+      EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... " + c.final_text)) << c.name << "\n"
+                                                                                                << r.out;
+    }
     EXPECT_TRUE(local.Requests("POST", test::kRenamePath).empty()) << c.name;
     EXPECT_EQ(test::Listing(layout.dir), layout.Untouched()) << c.name;
     if (!c.cached) {
@@ -195,7 +204,8 @@ TEST(DownloadFaults, AnotherFileAtThePartsNameIsLeftAlone) {
       } else {
         EXPECT_EQ(r.status, 1) << name << "\n" << r.out;
         EXPECT_TRUE(Plain(r.out, layout.dir).ends_with("rename DIR/.demo.bin.XXXXXX.part: replaced by another file\n"))
-            << name << "\n" << r.out;
+            << name << "\n"
+            << r.out;
         EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... fail! [1.50KB in ")) << r.out;
       }
       EXPECT_FALSE(Contains(r.out, "Download complete!")) << name;

@@ -82,8 +82,7 @@ int rename(const char* from, const char* to) {
 }
 
 int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
-  static const auto real =
-      Real<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+  static const auto real = Real<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
   const int done = real(thread, attr, start, arg);
   if (done == 0) After("pthread_create");
   return done;

@@ -24,8 +24,11 @@ namespace {
 // body into the run's own file through a ProgressWriter chunk by chunk.
 class FileSink : public http::BodySink {
  public:
-  FileSink(progress::ProgressDisplay& display, OutputFile& file, std::string stored_name)
-      : display_(display), file_(file), stored_name_(std::move(stored_name)) {}
+  // The tracker, once made, is handed out through `tracker` at once, so that
+  // whatever ends the task early can mark it failed.
+  FileSink(progress::ProgressDisplay& display, OutputFile& file, std::string stored_name,
+           std::shared_ptr<progress::Tracker>& tracker)
+      : display_(display), file_(file), stored_name_(std::move(stored_name)), tracker_(tracker) {}
 
   Status Begin(const http::ReplyHead& head) override {
     // The file is written only through its descriptor; a name that has gone
@@ -34,9 +37,10 @@ class FileSink : public http::BodySink {
       open_error_ = SystemError("open", file_.path(), ENOENT);
       return Fail(*open_error_);
     }
-    tracker_ = std::make_shared<progress::Tracker>(ShownOn(stdout, "Downloading [" + stored_name_ + "]"),
-                                                   head.content_length.value_or(0));
-    display_.AppendTracker(tracker_);
+    auto tracker = std::make_shared<progress::Tracker>(ShownOn(stdout, "Downloading [" + stored_name_ + "]"),
+                                                       head.content_length.value_or(0));
+    display_.AppendTracker(tracker);
+    tracker_ = std::move(tracker);
     return {};
   }
 
@@ -47,19 +51,20 @@ class FileSink : public http::BodySink {
   }
 
   const std::optional<Error>& open_error() const { return open_error_; }
-  progress::Tracker* tracker() const { return tracker_.get(); }
+  const std::shared_ptr<progress::Tracker>& tracker() const { return tracker_; }
 
  private:
   progress::ProgressDisplay& display_;
   OutputFile& file_;
   const std::string stored_name_;
-  std::shared_ptr<progress::Tracker> tracker_;
+  std::shared_ptr<progress::Tracker>& tracker_;
   std::optional<Error> open_error_;
 };
 
 }  // namespace
 
-Status Downloader::RunDownloadTask(const std::string& url, const DownloadPaths& paths, OutputFile& file) {
+Status Downloader::RunDownloadTask(const std::string& url, const DownloadPaths& paths, OutputFile& file,
+                                   std::shared_ptr<progress::Tracker>& tracker) {
   // Before there is a tracker, the display is ours to stop.
   auto fail_early = [&](std::string message) -> Status {
     file.Close();
@@ -67,7 +72,7 @@ Status Downloader::RunDownloadTask(const std::string& url, const DownloadPaths& 
     return Fail(std::move(message));
   };
 
-  FileSink sink(display_, file, paths.stored_name);
+  FileSink sink(display_, file, paths.stored_name, tracker);
   auto reply = http::Send({.method = "GET", .url = url, .to_remote_service = true}, &sink);
   // The reply is closed once Send returns.
   if (!reply) return fail_early(kNetworkError.text);
@@ -85,10 +90,10 @@ Status Downloader::RunDownloadTask(const std::string& url, const DownloadPaths& 
   file.Close();
   if (failure) {
     // The display draws the tracker's final line and stops by itself.
-    sink.tracker()->MarkFailed();
+    tracker->MarkFailed();
     return Fail("Download failed. error:  " + failure->text);
   }
-  sink.tracker()->MarkDone();
+  // The downloader marks the tracker done once the file is in place.
   return {};
 }
 

@@ -2,14 +2,14 @@
 // it, and the rename that moves it into the model directory.
 #include "service/downloader.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <future>
+#include <memory>
+#include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -26,18 +26,26 @@
 namespace velk {
 namespace {
 
-// The main thread's wait: one second first, then a look every 100 ms until
-// the download task has handed over its outcome and the render loop has
-// returned. The display stops by itself or is stopped by the task, so both
-// come; the first second keeps even an instant download on screen.
-Status AwaitTasks(std::future<Status>& outcome, const std::atomic<bool>& render_ended) {
-  using namespace std::chrono_literals;
-  std::this_thread::sleep_for(1s);
-  while (outcome.wait_for(0s) != std::future_status::ready || !render_ended.load(std::memory_order_acquire)) {
-    std::this_thread::sleep_for(100ms);
+using namespace std::chrono_literals;
+
+// Whatever of the two tasks started is ended and joined on every way out of
+// RunTasks, an exception's included: the download task runs to its end, the
+// tracker (or, without one, the display) is failed unless it was marked, and
+// the render task then returns.
+struct Tasks {
+  progress::ProgressDisplay& display;
+  std::shared_ptr<progress::Tracker> tracker;
+  std::thread render;
+  std::thread download;
+
+  ~Tasks() {
+    if (download.joinable()) download.join();
+    if (!render.joinable()) return;
+    if (tracker) tracker->MarkFailed();
+    display.Stop();
+    render.join();
   }
-  return outcome.get();
-}
+};
 
 }  // namespace
 
@@ -61,23 +69,32 @@ Status Downloader::Download(const std::string& url, const std::string& local_dir
   // cannot be a file; the file of this run's own beside it must not hide that.
   if (IsDirectory(paths.temp_path)) return Fail(SystemError("open", paths.temp_path, EISDIR));
 
-  // From here until the file is in place, an ending signal takes it away.
+  // From here until the file is in place, the file removes itself on every
+  // way out, an ending signal's included. Declared in this order, the file
+  // goes before what a signal removes, and the lock after both.
+  std::optional<DirectoryLock> lock;
   SignalCleanup cleanup;
-  Result<std::unique_ptr<OutputFile>> part;
+  std::unique_ptr<OutputFile> file;
   {
     EndingSignalsHeld held;
-    part = CreateUniqueFile(PartPrefix(paths.work_dir, paths.stored_name, NameMax(paths.work_dir)), kPartSuffix);
-    if (part) cleanup.Remove((*part)->path());
+    auto part = CreateUniqueFile(PartPrefix(paths.work_dir, paths.stored_name, NameMax(paths.work_dir)), kPartSuffix);
+    if (!part) return Fail(part.error());
+    file = std::move(*part);
+    file->RemovedOnSignalBy(cleanup);
   }
-  if (!part) return Fail(part.error());
-  OutputFile& file = **part;
 
-  if (auto fetched = RunTasks(url, paths, file); !fetched) {
-    file.Close();
-    ::unlink(file.path().c_str());
-    return fetched;
+  if (auto fetched = RunTasks(url, paths, *file, lock); !fetched) return fetched;
+  if (paths.default_layout) {
+    if (auto handed = RequestRename({paths.temp_path, paths.final_path}); !handed) {
+      // Refused or not sent: the complete file stays in the cache.
+      file->Keep();
+      return handed;
+    }
+    // The local service has taken the file.
+    file->Keep();
+    std::error_code ignored;
+    std::filesystem::remove_all(paths.temp_path, ignored);
   }
-  if (auto placed = PutInPlace(paths, file, cleanup); !placed) return placed;
   Write(stdout, "\nDownload complete!\n");
   return {};
 }
@@ -85,16 +102,25 @@ Status Downloader::Download(const std::string& url, const std::string& local_dir
 // A task that cannot start, or one that throws, fails the download like any
 // other failure: whatever started is stopped and joined first. The reason is
 // told only once both tasks have ended, below the progress line's last
-// drawing.
-Status Downloader::RunTasks(const std::string& url, const DownloadPaths& paths, OutputFile& file) {
+// drawing. The tracker is marked done only once the file is in place, so a
+// failure after the body's last byte still ends the line in "fail!".
+Status Downloader::RunTasks(const std::string& url, const DownloadPaths& paths, OutputFile& file,
+                            std::optional<DirectoryLock>& lock) {
   auto cannot_start = [](const std::system_error& e) {
     return Fail(std::string("Cannot start the download: ") + e.what());
   };
-
+  const auto started = std::chrono::steady_clock::now();
+  // What the tasks write outlives them.
   std::atomic<bool> render_ended{false};
-  std::thread render_task;
+  Status outcome;
+  // Told should even the text of a failure find no memory.
+  Error out_of_memory{"Download failed. error:  std::bad_alloc"};
+  Tasks tasks{.display = display_};
   try {
-    render_task = std::thread([this, &render_ended] {
+    // The render task never takes an ending signal: the steps that change
+    // what a signal removes hold them on the thread that takes them.
+    EndingSignalsHeld held;
+    tasks.render = std::thread([this, &render_ended] {
       display_.Render();
       render_ended.store(true, std::memory_order_release);
     });
@@ -102,83 +128,61 @@ Status Downloader::RunTasks(const std::string& url, const DownloadPaths& paths, 
     return cannot_start(e);
   }
 
-  std::promise<Status> handover;
-  std::future<Status> outcome_future = handover.get_future();
-  std::thread download_task;
   try {
-    download_task = std::thread([this, &url, &paths, &file, handover = std::move(handover)]() mutable {
-      Status outcome;
+    tasks.download = std::thread([this, &url, &paths, &file, &tasks, &outcome, &out_of_memory] {
       try {
-        outcome = RunDownloadTask(url, paths, file);
+        outcome = RunDownloadTask(url, paths, file, tasks.tracker);
       } catch (const std::exception& e) {
+        if (tasks.tracker) tasks.tracker->MarkFailed();
         display_.Stop();
-        outcome = Fail(std::string("Download failed. error:  ") + e.what());
+        try {
+          outcome = Fail(std::string("Download failed. error:  ") + e.what());
+        } catch (const std::bad_alloc&) {
+          outcome = std::unexpected(std::move(out_of_memory));
+        }
       }
-      handover.set_value(std::move(outcome));
     });
   } catch (const std::system_error& e) {
-    display_.Stop();
-    render_task.join();
     return cannot_start(e);
   }
-  Status outcome = AwaitTasks(outcome_future, render_ended);
-  render_task.join();
-  download_task.join();
+  tasks.download.join();
+
+  if (outcome) outcome = PutInPlace(paths, file, lock);
+  if (!outcome) {
+    // The last redraw that a stop makes draws the failed tracker's line.
+    if (tasks.tracker) tasks.tracker->MarkFailed();
+    display_.Stop();
+  } else if (tasks.tracker) {
+    tasks.tracker->MarkDone();
+  } else {
+    display_.Stop();
+  }
+
+  // The main thread's wait: one second at least, so that even an instant
+  // download stays on screen, then a look every 100 ms until the render loop
+  // has returned, which it does by itself once the tracker is marked.
+  std::this_thread::sleep_until(started + 1s);
+  while (!render_ended.load(std::memory_order_acquire)) std::this_thread::sleep_for(100ms);
+  tasks.render.join();
   return outcome;
 }
 
-// Puts the complete file of this run's own at the temporary path, makes the
-// rename durable, and in the default layout has the local service move it on.
-// Only the main thread is left, so holding the ending signals on it makes each
-// step and the change of what a signal removes one.
-Status Downloader::PutInPlace(const DownloadPaths& paths, const OutputFile& part, SignalCleanup& cleanup) {
-  auto put = [&]() -> Status {
-    EndingSignalsHeld held;
-    auto drop = [&](Error failed) -> Status {
-      ::unlink(part.path().c_str());
-      cleanup.Keep();
-      return Fail(failed);
-    };
-    // Whatever another user put at the name meanwhile is not ours to place.
-    if (!part.IsAt(part.path())) return drop(Error{"rename " + part.path() + ": replaced by another file"});
-    if (std::rename(part.path().c_str(), paths.temp_path.c_str()) != 0) {
-      return drop(SystemError("rename", part.path(), errno));
-    }
-    if (paths.default_layout) {
-      cleanup.Remove(paths.temp_path);
-    } else {
-      cleanup.Keep();
-    }
-    return {};
-  };
-  // The file itself was synced by the download task; the directory's new
-  // entry is synced here, before anybody is told the file is there.
-  auto put_durably = [&]() -> Status {
-    if (auto placed = put(); !placed) return placed;
-    return SyncDirectory(paths.work_dir);
-  };
-  if (!paths.default_layout) return put_durably();
-
+Status Downloader::PutInPlace(const DownloadPaths& paths, OutputFile& file, std::optional<DirectoryLock>& lock) {
   // The local service takes the file from the cache path, which every run of
   // the same build shares. Holding the cache directory's lock from the file's
-  // arrival there until the service has moved it and the rest is removed keeps
-  // another run from putting its own copy there, or removing ours, meanwhile;
-  // that run waits here and then hands over its own copy.
-  DirectoryLock lock(paths.work_dir);
-  auto handed = [&]() -> Status {
-    if (auto placed = put_durably(); !placed) return placed;
-    return RequestRename({paths.temp_path, paths.final_path});
-  }();
-  if (!handed) {
-    // No later run picks up a cached copy, so a failure leaves none.
-    ::unlink(paths.temp_path.c_str());
-    cleanup.Keep();
-    return handed;
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(paths.temp_path, ignored);
-  cleanup.Keep();
-  return {};
+  // arrival there until the service has moved it keeps another run from
+  // putting its own copy there, or removing ours, meanwhile; that run waits
+  // here and then hands over its own copy.
+  if (paths.default_layout) lock.emplace(paths.work_dir);
+  // Only this thread takes an ending signal now (the render task never does,
+  // the download task has ended), so the rename and what a signal removes
+  // change as one.
+  if (auto moved = file.MoveTo(paths.temp_path); !moved) return moved;
+  // Only the cached copy is still ours to remove should the run fail.
+  if (!paths.default_layout) file.Keep();
+  // The file itself was synced by the download task; the directory's new
+  // entry is synced here, before anybody is told the file is there.
+  return SyncDirectory(paths.work_dir);
 }
 
 Status Downloader::RequestRename(RenameRequest req) {

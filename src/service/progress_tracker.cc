@@ -18,10 +18,6 @@ void Tracker::Add(std::int64_t amount) {
   std::lock_guard lock(mu_);
   if (s_.state != TrackerState::kRunning) return;
   s_.value += amount;
-  if (s_.total > 0 && s_.value >= s_.total) {
-    s_.state = TrackerState::kDone;
-    s_.stop = Clock::now();
-  }
 }
 
 void Tracker::MarkDone() {

@@ -35,7 +35,8 @@ class Tracker {
   Tracker(const Tracker&) = delete;
   Tracker& operator=(const Tracker&) = delete;
 
-  // Ignored once done or failed; reaching a known total makes it done.
+  // Ignored once done or failed. Reaching a known total does not make it
+  // done: only its owner knows whether the bytes it counted made a whole.
   void Add(std::int64_t amount);
   void MarkDone();
   // Only a running tracker can fail.

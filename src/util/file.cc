@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace velk {
 
@@ -19,17 +21,53 @@ Error SystemError(std::string_view operation, std::string_view path, int errnum)
 
 OutputFile::OutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
   struct stat st;
-  if (::fstat(fd_, &st) == 0) {
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
-  }
+  if (::fstat(fd_, &st) == 0) id_ = {st.st_dev, st.st_ino};
 }
 
-OutputFile::~OutputFile() { Close(); }
+OutputFile::~OutputFile() {
+  Close();
+  if (kept_) return;
+  if (cleanup_) {
+    // No signal may come between the entry's end and the removal.
+    EndingSignalsHeld held;
+    cleanup_->Keep();
+    RemoveOwn();
+  } else {
+    RemoveOwn();
+  }
+}
 
 void OutputFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+void OutputFile::RemoveOwn() noexcept {
+  if (IsAt(path_)) ::unlink(path_.c_str());
+}
+
+void OutputFile::RemovedOnSignalBy(SignalCleanup& cleanup) {
+  cleanup.Point(SignalCleanup::Add(path_, id_));
+  cleanup_ = &cleanup;
+}
+
+Status OutputFile::MoveTo(const std::string& to) {
+  // Whatever can fail for want of memory comes before the rename.
+  std::string moved_to = to;
+  const SignalCleanup::Entry* entry = cleanup_ ? SignalCleanup::Add(to, id_) : nullptr;
+  std::optional<EndingSignalsHeld> held;
+  if (cleanup_) held.emplace();
+  // Whatever another user put at the name meanwhile is not ours to place.
+  if (!IsAt(path_)) return Fail(Error{"rename " + path_ + ": replaced by another file"});
+  if (std::rename(path_.c_str(), moved_to.c_str()) != 0) return Fail(SystemError("rename", path_, errno));
+  path_.swap(moved_to);
+  if (cleanup_) cleanup_->Point(entry);
+  return {};
+}
+
+void OutputFile::Keep() noexcept {
+  kept_ = true;
+  if (cleanup_) cleanup_->Keep();
 }
 
 Status OutputFile::Sync() {
@@ -48,7 +86,7 @@ bool OutputFile::Linked() const {
 
 bool OutputFile::IsAt(const std::string& path) const {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device_ && st.st_ino == inode_;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == id_.device && st.st_ino == id_.inode;
 }
 
 WriteOutcome OutputFile::Write(std::string_view bytes) {

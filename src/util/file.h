@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "util/error.h"
+#include "util/signal_cleanup.h"
 
 namespace velk {
 
@@ -27,10 +28,13 @@ class ByteWriter {
   virtual WriteOutcome Write(std::string_view bytes) = 0;
 };
 
-// A file of this run's own, open for reading and writing, closed when the
-// object goes (a failing close is ignored). It is only ever reached through
-// its descriptor, so whatever is later put in place of its name is never
-// written.
+// A file of this run's own, open for reading and writing, and its one owner.
+// It is only ever reached through its descriptor, so whatever is later put in
+// place of its name is never written. Unless it was kept, it is removed when
+// the object goes, on every path an error or an exception takes, and by an
+// ending signal once RemovedOnSignalBy was called; removed only while its
+// name still leads to this very file, so that another file put there
+// meanwhile stays.
 class OutputFile : public ByteWriter {
  public:
   ~OutputFile() override;
@@ -48,13 +52,26 @@ class OutputFile : public ByteWriter {
   bool IsAt(const std::string& path) const;
   void Close();
 
+  // From now on an ending signal removes the file too, wherever MoveTo takes
+  // it. Call it with the ending signals held, right after the file is made.
+  void RemovedOnSignalBy(SignalCleanup& cleanup);
+  // Renames the file to `to`, refusing when its name no longer leads to it.
+  // The rename and what a signal removes change as one; on a failure,
+  // nothing has changed.
+  Status MoveTo(const std::string& to);
+  // The file is in place: neither the object's end nor a signal removes it.
+  void Keep() noexcept;
+
  private:
   friend Result<std::unique_ptr<OutputFile>> CreateUniqueFile(std::string_view prefix, std::string_view suffix);
   OutputFile(int fd, std::string path);
+  // Removes the file at its path if that is still this very file.
+  void RemoveOwn() noexcept;
   int fd_;
   std::string path_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  FileIdentity id_;
+  bool kept_ = false;
+  SignalCleanup* cleanup_ = nullptr;
 };
 
 // The error of a failed system call on a path, from errno's value.

@@ -1,6 +1,7 @@
 #include "util/signal_cleanup.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,15 +11,19 @@
 namespace velk {
 namespace {
 
-// Every path ever published stays alive until the process ends: a handler
-// on another thread may still be reading the one just replaced.
-std::list<std::string> published;
-std::atomic<const std::string*> current{nullptr};
+// Every entry ever made stays alive until the process ends: a handler on
+// another thread may still be reading the one just replaced.
+std::list<SignalCleanup::Entry> published;
+std::atomic<const SignalCleanup::Entry*> current{nullptr};
 
 extern "C" void EndAfterCleanup(int sig) {
   const int saved_errno = errno;
-  if (const std::string* path = current.load(std::memory_order_acquire); path && !path->empty()) {
-    ::unlink(path->c_str());
+  if (const SignalCleanup::Entry* entry = current.load(std::memory_order_acquire); entry && !entry->path.empty()) {
+    struct stat st;
+    if (::lstat(entry->path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == entry->id.device &&
+        st.st_ino == entry->id.inode) {
+      ::unlink(entry->path.c_str());
+    }
   }
   EndBySignal(sig);
   errno = saved_errno;
@@ -40,12 +45,12 @@ SignalCleanup::~SignalCleanup() {
   sigaction(SIGPIPE, &pipe_before_, nullptr);
 }
 
-void SignalCleanup::Remove(std::string path) {
-  published.push_back(std::move(path));
-  current.store(&published.back(), std::memory_order_release);
+const SignalCleanup::Entry* SignalCleanup::Add(std::string path, FileIdentity id) {
+  published.push_back(Entry{std::move(path), id});
+  return &published.back();
 }
 
-void SignalCleanup::Keep() { current.store(nullptr, std::memory_order_release); }
+void SignalCleanup::Point(const Entry* entry) noexcept { current.store(entry, std::memory_order_release); }
 
 EndingSignalsHeld::EndingSignalsHeld() {
   const sigset_t set = EndingSignalSet();

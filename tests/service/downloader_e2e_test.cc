@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/run.h"
+#include "support/screen.h"
 
 namespace velk {
 namespace {
@@ -27,7 +29,9 @@ using test::Peer;
 using test::Reply;
 using test::RunOptions;
 using test::RunResult;
+using test::ScreenLines;
 using test::TempDir;
+using test::TrackerLine;
 
 constexpr const char* kFilePath = "/files/model_trellane_demo.bin";
 const std::string kModelUrl = test::LoopbackUrl(test::kModelPort);
@@ -49,32 +53,6 @@ RunResult DriveUnprivileged(const std::string& url, const std::string& local_dir
   for (auto& word : test::CommandFor(VELK_DOWNLOAD_DRIVER)) args.push_back(word);
   args.insert(args.end(), {url, local_dir});
   return test::RunProgram("/usr/bin/setpriv", args, options);
-}
-
-// The progress lines as a terminal would end up showing them: every redraw
-// first moves up over the line before and erases it.
-std::vector<std::string> ScreenLines(const std::string& out) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < out.size()) {
-    std::size_t end = out.find('\n', at);
-    std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? out.size() : end + 1;
-    while (line.starts_with("\x1b[A\x1b[K")) {
-      line.erase(0, 6);
-      if (!lines.empty()) lines.pop_back();
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-std::string TrackerLine(const std::string& out) {
-  std::string last;
-  for (const auto& line : ScreenLines(out)) {
-    if (line.starts_with("Downloading [")) last = line;
-  }
-  return last;
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -282,33 +260,44 @@ TEST(Downloader, WithoutAStatedLengthTheBarHasNoTotal) {
   EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "0123456789abcdefghij");
 }
 
-TEST(Downloader, ARefusedRenameLeavesNothingInTheCache) {
-  // Only 200 grants the rename: any other status, even one of success, refuses it.
-  for (int status : {500, 202, 204}) {
+// A refused rename, or one that cannot be sent, leaves the complete file in
+// the cache, at the path the request named; only 200 grants the rename, any
+// other status, even one of success, refuses it.
+TEST(Downloader, ARefusedOrUnsentRenameKeepsTheCompleteFileInTheCache) {
+  struct Case {
+    std::optional<int> status;  // none: nobody listens
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {500, "The download failed, please try again later"},
+           {202, "The download failed, please try again later"},
+           {204, "The download failed, please try again later"},
+           {std::nullopt, "Please check your network connection or configured domain name"},
+       }) {
+    const std::string name = c.status ? std::to_string(*c.status) : "unsent";
     const std::string body = test::RandomBytes(40000);
     Peer model(test::kModelPort);
     model.On("GET", kFilePath, Reply::File(body));
-    RenameService local(status);
+    std::optional<RenameService> local;
+    if (c.status) local.emplace(*c.status);
     TempDir home;
 
     RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
 
-    EXPECT_EQ(r.status, 1) << status;
-    EXPECT_TRUE(r.out.ends_with("]\nThe download failed, please try again later\n")) << status << "\n" << r.out;
-    EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [")) << status << "\n" << r.out;
-    EXPECT_TRUE(local.Seen() == body) << status << ": the service was offered the whole file";
-    EXPECT_TRUE(test::IsEmptyDirectory(home.path() + "/.cache/trellane")) << status;
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_TRUE(r.out.ends_with("]\n" + c.error + "\n")) << name << "\n" << r.out;
+    EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... done! [")) << name << "\n" << r.out;
+    EXPECT_FALSE(Contains(r.out, "Download complete!")) << name;
+    const std::string cache = home.path() + "/.cache/trellane";
+    if (local) {
+      auto renames = local->peer.Requests("POST", kRenamePath);
+      ASSERT_EQ(renames.size(), 1u) << name;
+      EXPECT_EQ(renames[0].body, "{\"src\":\"" + cache + "/demo.bin\",\"dst\":\"/var/opt/trellane_models/demo.bin\"}");
+      EXPECT_TRUE(local->Seen() == body) << name << ": the service was offered the whole file";
+    }
+    EXPECT_EQ(test::Listing(cache), std::vector<std::string>{"demo.bin"}) << name;
+    EXPECT_TRUE(test::ReadFile(cache + "/demo.bin") == body) << name << ": the cached file is not whole";
   }
-}
-
-TEST(Downloader, ARenameWithNobodyListeningIsANetworkError) {
-  Peer model(test::kModelPort);
-  model.On("GET", kFilePath, Reply::File("abc"));
-  TempDir home;
-  RunResult r = Drive(kFileUrl, "", {.env = {{"HOME", home.path()}}});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.out.ends_with("]\nPlease check your network connection or configured domain name\n")) << r.out;
-  EXPECT_TRUE(test::IsEmptyDirectory(home.path() + "/.cache/trellane"));
 }
 
 TEST(Downloader, AnUnwritableDirectoryIsTheReturnedError) {
@@ -362,28 +351,35 @@ TEST(Downloader, AVanishedDirectoryFailsTheOpen) {
             Opening(dir) + "Failed to open file:  open " + dir + "/.demo.bin.XXXXXX.part: No such file or directory\n");
 }
 
-// Whoever may write in the directory puts a symlink to a file elsewhere in
-// place of the run's own file, before the body comes or while it streams:
-// the body never reaches that file, the symlink is not put in place, and the
-// earlier copy stays.
+// Whoever may write in the directory puts a symlink in place of the run's
+// own file, before the body comes or while it streams: to a file elsewhere,
+// or to the run's own file after moving it away. The body never reaches a
+// file elsewhere, the symlink is neither put in place nor removed (it is not
+// the run's), the progress line ends in "fail!", and the earlier copy stays.
 TEST(Downloader, ASymlinkPutInPlaceOfThePartIsNeverWrittenNorPlaced) {
   struct Case {
     const char* name;
     bool mid_body;
+    bool to_the_part;     // the part moved away and the symlink made to it
     std::string out_end;  // after the directory's path
   };
   for (const Case& c : std::vector<Case>{
-           {"before the body", false,
+           {"before the body", false, false,
             "Failed to open file:  open DIR/.demo.bin.XXXXXX.part: No such file or directory\n"},
-           {"mid-body", true, "rename DIR/.demo.bin.XXXXXX.part: replaced by another file\n"},
+           {"mid-body", true, false, "rename DIR/.demo.bin.XXXXXX.part: replaced by another file\n"},
+           {"mid-body, moved away", true, true, "rename DIR/.demo.bin.XXXXXX.part: replaced by another file\n"},
        }) {
     TempDir tmp, elsewhere;
-    const std::string outside = elsewhere.path() + "/precious";
+    const std::string outside = elsewhere.path() + "/precious", moved = tmp.path() + "/moved";
     std::ofstream(outside) << "precious";
     std::ofstream(tmp.path() + "/demo.bin") << "good copy";
+    std::string part_path;
     auto plant = [&] {
       const std::string part = PartIn(tmp.path()), planted = tmp.path() + "/planted";
-      return !part.empty() && symlink(outside.c_str(), planted.c_str()) == 0 &&
+      if (part.empty()) return false;
+      part_path = part;
+      if (c.to_the_part && std::rename(part.c_str(), moved.c_str()) != 0) return false;
+      return symlink((c.to_the_part ? moved : outside).c_str(), planted.c_str()) == 0 &&
              std::rename(planted.c_str(), part.c_str()) == 0;
     };
     Peer model(test::kModelPort);
@@ -417,11 +413,22 @@ TEST(Downloader, ASymlinkPutInPlaceOfThePartIsNeverWrittenNorPlaced) {
     std::string out = SameParts(r.out);
     for (std::size_t at; (at = out.find(tmp.path())) != std::string::npos;) out.replace(at, tmp.path().size(), "DIR");
     EXPECT_TRUE(out.ends_with(c.out_end)) << c.name << "\n" << r.out;
+    if (c.mid_body) {
+      EXPECT_TRUE(TrackerLine(r.out).starts_with("Downloading [demo.bin] ... fail! [")) << r.out;
+    }
     EXPECT_FALSE(Contains(r.out, "Download complete!")) << c.name;
     EXPECT_EQ(test::ReadFile(outside), "precious") << c.name;
-    EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{"demo.bin"}) << c.name;
+    std::vector<std::string> left{".demo.bin.XXXXXX.part", "demo.bin"};
+    if (c.to_the_part) left.push_back("moved");
+    std::vector<std::string> listed;
+    for (const auto& name : test::Listing(tmp.path())) listed.push_back(SameParts(name));
+    EXPECT_EQ(listed, left) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(part_path)) << c.name << ": the symlink is not the run's to remove";
     EXPECT_FALSE(std::filesystem::is_symlink(tmp.path() + "/demo.bin")) << c.name;
     EXPECT_EQ(test::ReadFile(tmp.path() + "/demo.bin"), "good copy") << c.name;
+    if (c.to_the_part) {
+      EXPECT_EQ(test::ReadFile(moved).size(), 3000u) << c.name;
+    }
   }
 }
 

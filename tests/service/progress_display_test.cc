@@ -131,22 +131,37 @@ TEST(ProgressDisplay, AFailedTrackerGetsOneFinalLine) {
   EXPECT_EQ(frames[0].rfind("Downloading [demo.bin] ... fail! [30B in ", 0), 0u) << frames[0];
 }
 
-TEST(ProgressDisplay, ReachingTheTotalStopsItWithADoneLine) {
-  Captured cap;
-  ProgressDisplay display(AutoStop(), cap.out());
-  std::thread render([&] { display.Render(); });
-  auto t = std::make_shared<Tracker>("Downloading [m.bin]", 2000);
-  display.AppendTracker(t);
-  t->Add(1000);
-  cap.WaitForLines(1);
-  t->Add(1000);
-  render.join();
+// The last byte counted is not yet a whole file: the line stays running at
+// 100% until the tracker is marked, and a failure then still reads "fail!".
+TEST(ProgressDisplay, ReachingTheTotalDrawsTheFullBarUntilMarked) {
+  for (const bool fails : {false, true}) {
+    Captured cap;
+    ProgressDisplay display(AutoStop(), cap.out());
+    std::thread render([&] { display.Render(); });
+    auto t = std::make_shared<Tracker>("Downloading [m.bin]", 2000);
+    display.AppendTracker(t);
+    t->Add(1000);
+    cap.WaitForLines(1);
+    t->Add(1000);
+    cap.WaitForLines(3);
+    if (fails) {
+      t->MarkFailed();
+    } else {
+      t->MarkDone();
+    }
+    render.join();
 
-  const auto frames = Frames(cap.All());
-  ASSERT_GE(frames.size(), 2u);
-  EXPECT_EQ(frames.front().rfind("Downloading [m.bin] ... 50.00% [###########............] [1.00KB in ", 0), 0u)
-      << frames.front();
-  EXPECT_EQ(frames.back().rfind("Downloading [m.bin] ... done! [2.00KB in ", 0), 0u) << frames.back();
+    const auto frames = Frames(cap.All());
+    ASSERT_GE(frames.size(), 4u) << fails;
+    EXPECT_EQ(frames.front().rfind("Downloading [m.bin] ... 50.00% [###########............] [1.00KB in ", 0), 0u)
+        << frames.front();
+    EXPECT_EQ(
+        frames[frames.size() - 2].rfind("Downloading [m.bin] ... 100.00% [#######################] [2.00KB in ", 0), 0u)
+        << frames[frames.size() - 2];
+    const std::string final_line =
+        fails ? "Downloading [m.bin] ... fail! [2.00KB in " : "Downloading [m.bin] ... done! [2.00KB in ";
+    EXPECT_EQ(frames.back().rfind(final_line, 0), 0u) << frames.back();
+  }
 }
 
 // A tracker that fails while the display runs ends the display by itself,

@@ -30,30 +30,32 @@ TEST(ProgressTracker, AppendingStartsTheClock) {
   EXPECT_EQ(s.message, "Downloading [t]");
 }
 
-TEST(ProgressTracker, ReachingTheTotalMakesItDoneAndLaterAmountsAreIgnored) {
-  ProgressDisplay display(DisplaySettings{});
-  auto t = Appended(display, 1000);
-  t->Add(400);
-  EXPECT_TRUE(t->Running());
-  t->Add(600);
-  auto s = t->Snapshot();
-  EXPECT_EQ(s.state, TrackerState::kDone);
-  EXPECT_EQ(s.value, 1000);
-  EXPECT_EQ(s.total, 1000);
-  EXPECT_GE(s.stop, s.start);
-  t->Add(5);
-  t->MarkFailed();  // no effect once done
-  s = t->Snapshot();
-  EXPECT_EQ(s.state, TrackerState::kDone);
-  EXPECT_EQ(s.value, 1000);
-}
-
-TEST(ProgressTracker, OvershootingTheTotalAlsoFinishes) {
-  ProgressDisplay display(DisplaySettings{});
-  auto t = Appended(display, 100);
-  t->Add(150);
-  EXPECT_EQ(t->Snapshot().state, TrackerState::kDone);
-  EXPECT_EQ(t->Snapshot().value, 150);
+// Only the tracker's owner knows whether the bytes it counted make a whole
+// file: reaching or passing the total leaves it running, so that a failure
+// found after the last byte still marks it failed.
+TEST(ProgressTracker, ReachingTheTotalLeavesItRunningUntilMarked) {
+  for (const bool fails : {false, true}) {
+    ProgressDisplay display(DisplaySettings{});
+    auto t = Appended(display, 1000);
+    t->Add(400);
+    t->Add(600);
+    EXPECT_TRUE(t->Running()) << fails;
+    t->Add(50);
+    EXPECT_TRUE(t->Running()) << fails;
+    EXPECT_EQ(t->Snapshot().value, 1050);
+    if (fails) {
+      t->MarkFailed();
+    } else {
+      t->MarkDone();
+    }
+    t->Add(5);
+    t->MarkFailed();  // no effect once done or failed
+    const auto s = t->Snapshot();
+    EXPECT_EQ(s.state, fails ? TrackerState::kFailed : TrackerState::kDone);
+    EXPECT_EQ(s.value, 1050);
+    EXPECT_EQ(s.total, 1050);
+    EXPECT_GE(s.stop, s.start);
+  }
 }
 
 TEST(ProgressTracker, WithoutTotalOnlyMarkingFinishes) {

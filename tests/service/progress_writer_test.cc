@@ -38,14 +38,19 @@ TEST(ProgressWriter, CountsWhatIsWrittenAndNothingOfAFailedWrite) {
   EXPECT_EQ(file.taken, "123456789a");
 }
 
-TEST(ProgressWriter, ReachingTheStatedLengthFinishesTheTracker) {
+// The last byte written is not yet a whole file (its end, its sync and its
+// place are still to come): the tracker runs on until it is marked.
+TEST(ProgressWriter, ReachingTheStatedLengthLeavesTheTrackerRunning) {
   RoomyWriter file(100);
   progress::Tracker tracker("Downloading [x]", 8);
   ProgressWriter writer{file, tracker};
   writer.Write("1234");
   EXPECT_TRUE(tracker.Running());
   writer.Write("5678");
-  EXPECT_EQ(tracker.Snapshot().state, progress::TrackerState::kDone);
+  EXPECT_TRUE(tracker.Running());
+  EXPECT_EQ(tracker.Snapshot().value, 8);
+  tracker.MarkFailed();
+  EXPECT_EQ(tracker.Snapshot().state, progress::TrackerState::kFailed);
 }
 
 }  // namespace

@@ -120,12 +120,75 @@ TEST(OutputFile, WritesAllAndSyncs) {
     EXPECT_EQ(written.count, 5u);
     EXPECT_FALSE(written.error);
     EXPECT_TRUE((*file)->Sync());
+    (*file)->Keep();
   }
   EXPECT_EQ(test::ReadFile(path), "hello");
   EXPECT_TRUE(SyncDirectory(tmp.path()));
   auto gone = SyncDirectory(tmp.path() + "/gone");
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().text, "open " + tmp.path() + "/gone: No such file or directory");
+}
+
+// The file's one owner removes it on its end, wherever MoveTo took it, unless
+// it was kept.
+TEST(OutputFile, RemovesTheFileItMadeUnlessKept) {
+  test::TempDir tmp;
+  const std::string prefix = tmp.path() + "/.m.bin.";
+  std::string made;
+  {
+    auto file = CreateUniqueFile(prefix, ".part");
+    ASSERT_TRUE(file);
+    made = (*file)->path();
+    EXPECT_FALSE((*file)->Write("body").error);
+  }
+  EXPECT_FALSE(test::FileExists(made));
+  {
+    auto file = CreateUniqueFile(prefix, ".part");
+    ASSERT_TRUE(file);
+    made = (*file)->path();
+    ASSERT_TRUE((*file)->MoveTo(tmp.path() + "/m.bin"));
+    EXPECT_EQ((*file)->path(), tmp.path() + "/m.bin");
+    EXPECT_TRUE((*file)->IsAt(tmp.path() + "/m.bin"));
+  }
+  EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{});
+  {
+    auto file = CreateUniqueFile(prefix, ".part");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE((*file)->MoveTo(tmp.path() + "/m.bin"));
+    (*file)->Keep();
+  }
+  EXPECT_EQ(test::Listing(tmp.path()), std::vector<std::string>{"m.bin"});
+}
+
+// Another file put at the name meanwhile, or a symlink to the file itself
+// after it was moved away, is not the owner's: it is neither moved into
+// place nor removed.
+TEST(OutputFile, AnotherFileAtItsNameIsNeitherPlacedNorRemoved) {
+  for (const bool symlinked : {false, true}) {
+    test::TempDir tmp;
+    std::string part;
+    {
+      auto file = CreateUniqueFile(tmp.path() + "/.m.bin.", ".part");
+      ASSERT_TRUE(file);
+      part = (*file)->path();
+      EXPECT_FALSE((*file)->Write("ours").error);
+      const std::string moved = tmp.path() + "/moved", other = tmp.path() + "/other";
+      ASSERT_EQ(rename(part.c_str(), moved.c_str()), 0);
+      if (symlinked) {
+        ASSERT_EQ(symlink(moved.c_str(), part.c_str()), 0);
+      } else {
+        std::ofstream(other) << "theirs";
+        ASSERT_EQ(rename(other.c_str(), part.c_str()), 0);
+      }
+      auto placed = (*file)->MoveTo(tmp.path() + "/m.bin");
+      ASSERT_FALSE(placed) << symlinked;
+      EXPECT_EQ(placed.error().text, "rename " + part + ": replaced by another file");
+      EXPECT_EQ((*file)->path(), part);
+    }
+    EXPECT_FALSE(test::FileExists(tmp.path() + "/m.bin")) << symlinked;
+    EXPECT_EQ(test::ReadFile(part), symlinked ? "ours" : "theirs") << symlinked;
+    EXPECT_EQ(test::ReadFile(tmp.path() + "/moved"), "ours") << symlinked;
+  }
 }
 
 TEST(NameMax, TheDirectorysLimitOrTheUsualOne) {

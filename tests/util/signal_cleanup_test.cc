@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,12 @@ int InChild(Body body) {
   return WIFSIGNALED(status) ? WTERMSIG(status) : 100 + WEXITSTATUS(status);
 }
 
+FileIdentity IdOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return {st.st_dev, st.st_ino};
+}
+
 TEST(EndingSignals, ThoseFromOutsideNotTheProgramsOwnFaults) {
   const auto list = EndingSignals();
   auto has = [&](int sig) { return std::find(list.begin(), list.end(), sig) != list.end(); };
@@ -59,8 +66,8 @@ TEST(SignalCleanup, AnEndingSignalRemovesTheFileThenEndsTheProcessByIt) {
     for (const auto& path : {part, other}) std::ofstream(path) << "x";
     int ended = InChild([&] {
       SignalCleanup cleanup;
-      cleanup.Remove(other);
-      cleanup.Remove(part);
+      cleanup.Remove(other, IdOf(other));
+      cleanup.Remove(part, IdOf(part));
       raise(sig);
       _exit(3);
     });
@@ -70,13 +77,38 @@ TEST(SignalCleanup, AnEndingSignalRemovesTheFileThenEndsTheProcessByIt) {
   }
 }
 
+// Whatever was put at the name meanwhile (a file moved over it, a symlink to
+// the file itself) is not the file that was told of: it stays.
+TEST(SignalCleanup, OnlyTheFileToldOfGoesNotAnotherAtItsName) {
+  for (const bool symlinked : {false, true}) {
+    test::TempDir tmp;
+    const std::string part = tmp.path() + "/.m.bin.abcdef.part", moved = tmp.path() + "/moved",
+                      other = tmp.path() + "/other";
+    std::ofstream(part) << "ours";
+    std::ofstream(other) << "theirs";
+    EXPECT_EQ(InChild([&] {
+                SignalCleanup cleanup;
+                cleanup.Remove(part, IdOf(part));
+                if (rename(part.c_str(), moved.c_str()) != 0) _exit(12);
+                if (symlinked ? symlink(moved.c_str(), part.c_str()) != 0 : rename(other.c_str(), part.c_str()) != 0) {
+                  _exit(13);
+                }
+                raise(SIGTERM);
+                _exit(14);
+              }),
+              SIGTERM);
+    EXPECT_EQ(test::ReadFile(part), symlinked ? "ours" : "theirs") << symlinked;
+    EXPECT_EQ(test::ReadFile(moved), "ours") << symlinked;
+  }
+}
+
 TEST(SignalCleanup, KeepRemovesNothingAndIgnoredSignalsStayIgnored) {
   test::TempDir tmp;
   const std::string kept = tmp.path() + "/m.bin";
   std::ofstream(kept) << "x";
   EXPECT_EQ(InChild([&] {
               SignalCleanup cleanup;
-              cleanup.Remove(kept);
+              cleanup.Remove(kept, IdOf(kept));
               cleanup.Keep();
               raise(SIGTERM);
             }),
@@ -86,7 +118,7 @@ TEST(SignalCleanup, KeepRemovesNothingAndIgnoredSignalsStayIgnored) {
   EXPECT_EQ(InChild([&] {
               signal(SIGHUP, SIG_IGN);
               SignalCleanup cleanup;
-              cleanup.Remove(kept);
+              cleanup.Remove(kept, IdOf(kept));
               raise(SIGHUP);
               _exit(4);
             }),
@@ -119,12 +151,13 @@ TEST(SignalCleanup, HeldSignalsWaitUntilTheStepIsDone) {
   std::ofstream(before) << "x";
   EXPECT_EQ(InChild([&] {
               SignalCleanup cleanup;
-              cleanup.Remove(before);
+              const FileIdentity id = IdOf(before);
+              cleanup.Remove(before, id);
               {
                 EndingSignalsHeld held;
                 raise(SIGINT);
                 if (rename(before.c_str(), after.c_str()) != 0) _exit(10);
-                cleanup.Remove(after);
+                cleanup.Remove(after, id);
               }
               _exit(11);
             }),

@@ -6,10 +6,11 @@
 
 namespace velk::test {
 
-// Makes this test process, and every program it starts from now on, read
-// its host names from `hosts_path` instead of /etc/hosts: a private mount
-// namespace with the file over the system's. Needs root and a process with
-// no other thread yet; false when that cannot be had.
+// Makes this test process, and every thread and program it starts from now
+// on, read host names from `hosts_path` instead of /etc/hosts: a private
+// mount namespace with the file over the system's. Needs root, and a call
+// before the first thread (one started earlier keeps the system's file);
+// false when that cannot be had.
 bool HostsOnlyInThisProcess(const std::string& hosts_path);
 
 }  // namespace velk::test

@@ -23,14 +23,14 @@ using test::Reply;
 using test::RunResult;
 
 constexpr const char* kNetworkError = "Please check your network connection or configured domain name\n";
-constexpr const char* kLoginBody =
-    R"({"account":"user123","password":"9395ac2a1dc9f4a2e4d810a2fba5b883","server_address":"https://127.0.0.1:50523"})";
+// Both remote endpoints of the pair the local service reports.
+const std::string kSecure = "https://127.0.0.1:" + std::to_string(test::kOtherModelPort);
+// The digest of word579 and the model endpoint in use.
+const std::string kLoginBody =
+    R"({"account":"user123","password":"9395ac2a1dc9f4a2e4d810a2fba5b883","server_address":")" + kSecure + "\"}";
 const std::vector<std::string> kChoice = {"get",     "-m", "YOLOv6l", "-p", "fp16", "-c",
                                           "qcs8550", "-b", "qnn2.23", "-d", "out"};
 
-// Both remote endpoints on one TLS peer that the local service names; the
-// built-in authentication endpoint, plain http, stands for where a hostile
-// redirect would lead.
 // One throwaway CA for the whole file; the TLS peer's certificate names
 // 127.0.0.1 and localhost.
 struct Trust {
@@ -42,9 +42,11 @@ const Trust& TheTrust() {
   return trust;
 }
 
+// Both remote endpoints on one TLS peer that the local service names; the
+// built-in authentication endpoint, plain http, stands for where a hostile
+// redirect would lead.
 struct Peers {
   const test::ServerCert& cert = TheTrust().cert;
-  const std::string secure = "https://127.0.0.1:" + std::to_string(test::kOtherModelPort);
   Peer local{test::kLocalPort};
   Peer remote{test::kOtherModelPort, cert.cert_path, cert.key_path};
   Peer plain{test::kAuthPort};
@@ -53,7 +55,7 @@ struct Peers {
 
   Peers() {
     local.On("GET", test::kEndpointPath,
-             Reply::Envelope(200, R"({"auth_endpoint":")" + secure + R"(","model_endpoint":")" + secure + "\"}"));
+             Reply::Envelope(200, R"({"auth_endpoint":")" + kSecure + R"(","model_endpoint":")" + kSecure + "\"}"));
     local.On("GET", test::kAccountPath, Reply::Envelope(200, test::StoredAccount()));
     local.On("POST", test::kAccountPath, Reply::Json(""));
     local.On("DELETE", test::kAccountPath, Reply::Json(""));

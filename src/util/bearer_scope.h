@@ -1,5 +1,5 @@
 // Where a bearer token given for one URL may go along when a redirect leads
-// elsewhere.
+// elsewhere; a request body goes no further.
 #pragma once
 
 #include <string>

@@ -138,6 +138,16 @@ std::string Env(const char* upper, const char* lower) {
   return "";
 }
 
+// The proxy the environment names for this target; none for loopback, which
+// is always reached directly, whatever the environment says. NO_PROXY is
+// curl's to apply.
+std::string ProxyFor(const Target& target) {
+  if (IsLoopback(target.host)) return "";
+  return target.scheme == "https" ? Env("HTTPS_PROXY", "https_proxy") : Env("HTTP_PROXY", "http_proxy");
+}
+
+constexpr const char* kLocalServiceRefused = "redirect to the local management service refused";
+
 struct HeaderList {
   curl_slist* list = nullptr;
   ~HeaderList() { curl_slist_free_all(list); }
@@ -365,7 +375,7 @@ Status FinishBody(Transfer& t) {
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
   auto& t = *static_cast<Transfer*>(user);
   if (t.guard_local_service && ReachesLocalService(&address->addr, address->addrlen)) {
-    t.failure = Error{"redirect to the local management service refused"};
+    t.failure = Error{kLocalServiceRefused};
     return CURL_SOCKET_BAD;
   }
   t.handshake.socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
@@ -410,7 +420,7 @@ int OnTransferProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_of
 
 // Every option the client gives curl. Requests differ only in what their
 // caller asks for: the node requests, for one, in their overall time-out.
-void SetOptions(Transfer& t, const Target& target) {
+void SetOptions(Transfer& t, const Target& target, const std::string& proxy) {
   CURL* h = t.easy.get();
   const Request& request = t.request;
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.error);
@@ -440,12 +450,7 @@ void SetOptions(Transfer& t, const Target& target) {
   curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
   if (request.timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
 
-  // Loopback is always reached directly, whatever the environment says.
-  std::string proxy;
-  std::string no_proxy = Env("NO_PROXY", "no_proxy");
-  if (!IsLoopback(target.host)) {
-    proxy = target.scheme == "https" ? Env("HTTPS_PROXY", "https_proxy") : Env("HTTP_PROXY", "http_proxy");
-  }
+  const std::string no_proxy = Env("NO_PROXY", "no_proxy");
   curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
   // The proxy's answer to CONNECT is no reply of the server's: the head
   // callback sees only the server's heads.
@@ -496,9 +501,16 @@ struct HopReply {
 // Sends one request of a chain, its time-out being what is left of the
 // chain's. The error is the cause of a transport error.
 Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink* sink, bool redirected) {
-  Transfer t(request, sink, redirected && request.to_remote_service);
+  const bool guard_local_service = redirected && request.to_remote_service;
+  const std::string proxy = ProxyFor(target);
+  // Through a proxy the socket is the proxy's, and the proxy would connect
+  // to the hop's target on our behalf: that target is judged before it goes.
+  if (guard_local_service && !proxy.empty() && HostReachesLocalService(target.host, target.port)) {
+    return Fail(kLocalServiceRefused);
+  }
+  Transfer t(request, sink, guard_local_service);
   if (!t.easy) return Fail("cannot create a transfer");
-  SetOptions(t, target);
+  SetOptions(t, target, proxy);
   t.h2_stream.easy = t.easy.get();
   const CURLcode rc = [&] {
     ScopedH2StreamWatch watch(&t.h2_stream);
@@ -579,8 +591,14 @@ Result<Reply> Send(const Request& request, BodySink* sink) {
     if (!target) return transport_error(target.error().text);
     const Origin origin{target->scheme, target->host, target->port};
     if (sent == 0) first = origin;
-    // Once dropped, the token stays dropped for the rest of the chain.
     if (!BearerMayFollow(first, origin)) {
+      // A body (a password's digest, say) goes only where the token would;
+      // 301, 302 and 303 have dropped it already.
+      if (hop.body && !hop.body->empty()) {
+        return transport_error("redirect refused: it would carry the request body beyond " + first.scheme + "://" +
+                               first.host + ":" + std::to_string(first.port));
+      }
+      // Once dropped, the token stays dropped for the rest of the chain.
       std::erase_if(hop.headers, [](const auto& h) { return EqualsIgnoringAsciiCase(h.first, "authorization"); });
     }
     if (request.timeout.count() > 0) {

@@ -38,8 +38,8 @@ struct Request {
   std::size_t body_padding = 0;
   // A request to the remote service: it fails once no byte has arrived for
   // kStallLimit, however long a transfer that keeps moving takes, and none of
-  // its redirects may connect to the local management service, whatever name
-  // leads there.
+  // its redirects may reach the local management service, whatever name
+  // leads there and whether or not a proxy would carry it.
   bool to_remote_service = false;
 };
 
@@ -82,8 +82,10 @@ struct Reply {
 void GlobalInit();
 
 // Sends a request and follows redirects. The error result is the transport
-// error: no reply at all. With a sink, the body of a status-200 reply goes
-// to the sink instead of Reply::body.
+// error: no reply at all, or a redirect refused (one that would carry a
+// non-empty body where the bearer token may not go, see BearerMayFollow). With
+// a sink, the body of a status-200 reply goes to the sink instead of
+// Reply::body.
 Result<Reply> Send(const Request& request, BodySink* sink = nullptr);
 
 // "Get", "Post", "Delete": the method as the transport error shows it.

@@ -1,22 +1,26 @@
 #include "util/local_service_guard.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "util/service_url.h"
 
 namespace velk::http {
 namespace {
 
-bool IsLocalPort(std::uint16_t network_order) {
+int LocalPort() {
   int port = 0;
   std::from_chars(kLocalPort.data(), kLocalPort.data() + kLocalPort.size(), port);
-  return ntohs(network_order) == port;
+  return port;
 }
+
+bool IsLocalPort(std::uint16_t network_order) { return ntohs(network_order) == LocalPort(); }
 
 bool IsLoopbackOrAny(in_addr address) {
   const std::uint32_t host_order = ntohl(address.s_addr);
@@ -42,6 +46,23 @@ bool ReachesLocalService(const sockaddr* address, socklen_t length) {
     }
   }
   return false;
+}
+
+bool HostReachesLocalService(std::string host, int port) {
+  if (port != LocalPort()) return false;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_IDN;  // a name is looked up in the form that goes on the wire
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+  bool reaches = false;
+  for (const addrinfo* a = found; a && !reaches; a = a->ai_next) {
+    reaches = ReachesLocalService(a->ai_addr, a->ai_addrlen);
+  }
+  freeaddrinfo(found);
+  return reaches;
 }
 
 }  // namespace velk::http

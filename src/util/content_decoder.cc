@@ -249,9 +249,9 @@ class UnknownDecoder : public ContentDecoder {
 // encoder makes much larger than what it decodes to: framing costs a few
 // bytes a block or a flush, deflate's fixed codes 9/8 at worst, so even a
 // stream flushed after every byte stays under 8 times its decoded size. An
-// inner stage may therefore produce at most kInnerPerDecoded times what the
-// whole chain has decoded, plus kInnerSlack for headers and for what later
-// stages hold back (a zstd block, at most 128 KiB). A reply past that would
+// inner stage may therefore produce at most kInnerPerDecoded (twice that)
+// times what the whole chain has decoded, plus kInnerSlack for headers and
+// for what later stages hold back (a zstd block, at most 128 KiB). A reply past that would
 // only be work, in the worst case many gigabytes of empty deflate blocks
 // that decode to nothing; the bound keeps the work in proportion to the
 // bytes received and decoded.

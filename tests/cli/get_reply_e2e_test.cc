@@ -204,7 +204,7 @@ TEST(GetCommandFileReply, EveryWellFormedCompressedFileIsStored) {
 
 // A small reply of stacked codings whose inner layers hold 65 GiB of empty
 // blocks fails as soon as they outgrow what they decode to. Unbounded, it
-// kept velk busy for a minute and a half before the file was stored.
+// kept velk busy for over two minutes before the file was stored.
 TEST(GetCommandFileReply, StackedCodingsThatOnlyMakeWorkFail) {
   const std::string body = test::RandomBytes(1000);
   const std::string stacked = test::StackedEmptyBlocks(body, 3, std::uint64_t{13} << 30);
@@ -216,7 +216,7 @@ TEST(GetCommandFileReply, StackedCodingsThatOnlyMakeWorkFail) {
   ExpectFailed(run,
                kDownloadFailed +
                    "error while decoding the body: the stacked content encodings hold far more than they decode to\n",
-               "after " + std::to_string(took.count()) + " s");
+               "after " + std::to_string(took.count()) + " s (unbounded: 134 s)");
 }
 
 // A file reply that sends its head and part of the body, then nothing.

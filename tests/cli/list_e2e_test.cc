@@ -140,7 +140,7 @@ TEST(ListCommand, RepliesWithoutABoundOrAnEndFail) {
   };
   // A whole page under three deflate layers, the outer two of which undo to
   // 65 GiB of empty blocks: 121 kB on the wire. Unbounded, it kept velk busy
-  // for a minute and a half.
+  // for over two minutes before the table came.
   const std::string stacked =
       test::StackedEmptyBlocks("{\"code\":200,\"data\":{\"models\":[]}}", 3, std::uint64_t{13} << 30);
   ASSERT_LT(stacked.size(), std::size_t{200} << 10);
@@ -154,7 +154,7 @@ TEST(ListCommand, RepliesWithoutABoundOrAnEndFail) {
            {"2 MB of gzip that inflate to 2 GiB",
             [&](int fd, const std::atomic<bool>&) { test::SendAll(fd, head("Content-Encoding: gzip\r\n") + bomb); },
             list_failed, true},
-           {"121 kB of stacked deflate whose inner layers hold 65 GiB of empty blocks",
+           {"121 kB of stacked deflate whose inner layers hold 65 GiB of empty blocks (unbounded: 134 s)",
             [&](int fd, const std::atomic<bool>&) {
               test::SendAll(fd, head("Content-Encoding: deflate, deflate, deflate\r\n") + stacked);
             },

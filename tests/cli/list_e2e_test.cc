@@ -191,6 +191,7 @@ TEST(ListCommand, RepliesWithoutABoundOrAnEndFail) {
 // The cap on a reply read whole counts decoded bytes: a gzip reply that
 // decodes to exactly 256 MiB is read, one byte more is refused.
 TEST(ListCommand, ADecodedReplyUpToTheCapIsRead) {
+  if (std::getenv("VELK_TEST_EMULATOR")) GTEST_SKIP() << "decoding 256 MiB twice takes minutes under an emulator";
   const std::string page = "{\"code\":200,\"data\":{\"models\":[" + Model("m", {{"p", "s", "b"}}) + "]}}";
   for (std::uint64_t size : {std::uint64_t{http::kMaxMemoryBodyBytes}, std::uint64_t{http::kMaxMemoryBodyBytes} + 1}) {
     const bool read = size <= http::kMaxMemoryBodyBytes;

@@ -10,10 +10,13 @@
 namespace velk::test {
 
 TlsRawPeer::TlsRawPeer(int port, const std::string& cert_path, const std::string& key_path, std::string response,
-                       End end)
+                       End end, int tls_version)
     : listener_(ListenOnLoopback(port)), response_(std::move(response)), end_(end) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-  if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, cert_path.c_str()) != 1 ||
+  if (!ctx ||
+      (tls_version != 0 && (SSL_CTX_set_min_proto_version(ctx, tls_version) != 1 ||
+                            SSL_CTX_set_max_proto_version(ctx, tls_version) != 1)) ||
+      SSL_CTX_use_certificate_chain_file(ctx, cert_path.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(ctx, key_path.c_str(), SSL_FILETYPE_PEM) != 1) {
     SSL_CTX_free(ctx);
     close(listener_);

@@ -13,8 +13,10 @@ class TlsRawPeer {
  public:
   enum class End { kCloseAlert, kTcpCloseOnly };
 
-  // `response` is the whole HTTP reply, head and body as sent.
-  TlsRawPeer(int port, const std::string& cert_path, const std::string& key_path, std::string response, End end);
+  // `response` is the whole HTTP reply, head and body as sent. `tls_version`
+  // (TLS1_2_VERSION, TLS1_3_VERSION) is the one version spoken; 0 for any.
+  TlsRawPeer(int port, const std::string& cert_path, const std::string& key_path, std::string response, End end,
+             int tls_version = 0);
   ~TlsRawPeer();
   TlsRawPeer(const TlsRawPeer&) = delete;
   TlsRawPeer& operator=(const TlsRawPeer&) = delete;

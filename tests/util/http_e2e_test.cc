@@ -682,6 +682,13 @@ TEST(HttpClient, TheStallClockCountsEveryByteAndNoTimeOfTheSink) {
          }
        },
        true, ""},
+      {"a sink slower than the limit over a body that came whole", test::kModelPort,
+       [&](int fd, const std::atomic<bool>& stopping) {
+         if (test::SendAll(fd, ok_head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body)) {
+           test::HoldUntilGone(fd, stopping);
+         }
+       },
+       true, ""},
       {"a status line cut short, then nothing", test::kAuthPort,
        [](int fd, const std::atomic<bool>& stopping) {
          if (test::SendAll(fd, "HTTP/1")) test::HoldUntilGone(fd, stopping);
@@ -706,7 +713,10 @@ TEST(HttpClient, TheStallClockCountsEveryByteAndNoTimeOfTheSink) {
       EXPECT_EQ(reply.error().text, "Get \"" + Url("/slow", c.port) + "\": " + c.failure) << c.name;
       continue;
     }
-    ASSERT_TRUE(reply) << c.name << ": " << reply.error().text;
+    if (!reply) {
+      ADD_FAILURE() << c.name << ": " << reply.error().text;
+      continue;
+    }
     EXPECT_FALSE(reply->body_error) << c.name << ": " << reply->body_error->text;
     if (c.slow_sink) {
       EXPECT_EQ(sinks[i].bytes, body.size()) << c.name;

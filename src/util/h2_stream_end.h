@@ -4,7 +4,9 @@
 // libcurl takes a reset with NO_ERROR for a clean end and tells nobody, so
 // the client looks at the frames itself: it wraps the frame callback that
 // libcurl hands nghttp2 and notes, for the transfer running on this thread,
-// whether a frame of its stream carried END_STREAM.
+// whether a frame of its stream carried END_STREAM. The watch would be
+// unneeded were libcurl to fail a stream that a reset ends before its
+// END_STREAM, whatever the reset's code.
 #pragma once
 
 #include <curl/curl.h>
@@ -13,6 +15,7 @@ namespace velk::http {
 
 struct H2StreamWatch {
   CURL* easy = nullptr;     // the transfer whose stream is watched
+  bool seen = false;        // the watch saw a frame of its stream at all
   bool end_stream = false;  // a frame of its stream carried END_STREAM
 };
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -16,6 +15,8 @@
 #include "util/h2_stream_end.h"
 #include "util/huge_pages.h"
 #include "util/local_service_guard.h"
+#include "util/receive_watch.h"
+#include "util/reply_framing.h"
 #include "util/stall_clock.h"
 #include "util/str.h"
 #include "util/tls_end.h"
@@ -157,15 +158,17 @@ struct HeaderList {
 // What the reply head has said so far.
 struct Head {
   long status = 0;
-  std::optional<std::int64_t> content_length;  // as stated, whatever the encoding
-  std::string codings;                         // every Content-Encoding value, in order
-  bool compressed = false;                     // known once the head is complete
+  Framing framing;          // its stated length as stated, whatever the encoding
+  std::string codings;      // every Content-Encoding value, in order
+  bool compressed = false;  // known once the head is complete
   std::string location;
 };
 
 // The head as the caller sees it: a compressed body's stated length says
 // nothing of the body it gets.
-ReplyHead Reported(const Head& head) { return {head.status, head.compressed ? std::nullopt : head.content_length}; }
+ReplyHead Reported(const Head& head) {
+  return {head.status, head.compressed ? std::nullopt : head.framing.content_length};
+}
 
 // What becomes of the reply, decided when its head is complete.
 enum class Stage {
@@ -200,6 +203,7 @@ struct Transfer {
   // What curl's callbacks have gathered of the reply.
   Head head;
   Stage stage = Stage::kHead;
+  BodyEnd end = BodyEnd::kClose;  // how the body's end is proven, judged with its head
   std::unique_ptr<ContentDecoder> decoder;
   std::int64_t raw_bytes = 0;  // of the body as it came, before decoding
   bool sink_begun = false;
@@ -227,6 +231,16 @@ bool OnHeadComplete(Transfer& t) {
     t.stage = Stage::kHeadOnly;
     return false;
   }
+  // The framing is judged before anything of the body is kept; a reply
+  // refused for it has a head and a body error.
+  auto end = ProofOfEnd(t.head.framing, t.head.status);
+  if (!end) {
+    t.stage = Stage::kBody;
+    t.failure = end.error();
+    return false;
+  }
+  t.end = *end;
+  if (t.end == BodyEnd::kClose && t.handshake.easy) NoteTlsOrigin(t.easy.get(), &t.tls_close);
   auto decoder = ContentDecoder::For(t.head.codings);
   if (!decoder) {
     t.failure = decoder.error();
@@ -246,10 +260,10 @@ bool OnHeadComplete(Transfer& t) {
       t.failure = begun.error();
       return false;
     }
-  } else if (t.head.content_length && !t.head.compressed) {
+  } else if (t.head.framing.content_length && !t.head.compressed) {
     // A stated length saves growing (and copying) a large body step by step;
     // a length beyond reason is not trusted that far.
-    t.body.reserve(static_cast<std::size_t>(std::min(*t.head.content_length, kMaxReserveBytes)) +
+    t.body.reserve(static_cast<std::size_t>(std::min(*t.head.framing.content_length, kMaxReserveBytes)) +
                    t.request.body_padding);
     if (t.body.capacity() >= kHugePagesFromBytes) AdviseHugePages(t.body.data(), t.body.capacity());
   }
@@ -272,7 +286,6 @@ std::size_t WithoutExceptions(Transfer& t, Step step) {
 
 std::size_t ReadHeaderLine(Transfer& t, char* data, std::size_t total) {
   const std::string_view line(data, total);
-  t.stall.Moved();
   if (t.stage != Stage::kHead) {
     // After a complete head come only the trailer fields of a chunked body,
     // which change nothing, or a new head: one that would follow a body
@@ -289,7 +302,8 @@ std::size_t ReadHeaderLine(Transfer& t, char* data, std::size_t total) {
     auto space = line.find(' ');
     t.head = {.status = space == std::string_view::npos
                             ? 0
-                            : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10)};
+                            : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10),
+              .framing = {.http2 = line.starts_with("HTTP/2")}};
     return total;
   }
   // Only an empty line ends the head; one of blanks is no header at all.
@@ -301,16 +315,12 @@ std::size_t ReadHeaderLine(Transfer& t, char* data, std::size_t total) {
   if (EqualsIgnoringAsciiCase(name, "location")) {
     t.head.location = value;
   } else if (EqualsIgnoringAsciiCase(name, "content-length")) {
-    char* end = nullptr;
-    std::string digits(value);
-    errno = 0;
-    long long n = std::strtoll(digits.c_str(), &end, 10);
-    if (errno == ERANGE) {
-      // Past 64 bits no count of the body could tell a cut one from a whole one.
-      t.failure = Error{"invalid Content-Length \"" + digits + "\""};
+    if (auto noted = NoteContentLength(t.head.framing, value); !noted) {
+      t.failure = noted.error();
       return 0;
     }
-    if (!digits.empty() && end && *end == '\0' && n >= 0) t.head.content_length = n;
+  } else if (EqualsIgnoringAsciiCase(name, "transfer-encoding")) {
+    NoteTransferCoding(t.head.framing, value);
   } else if (EqualsIgnoringAsciiCase(name, "content-encoding")) {
     t.head.codings += t.head.codings.empty() ? std::string(value) : "," + std::string(value);
   }
@@ -338,9 +348,13 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 }
 
 std::size_t ReadBody(Transfer& t, char* data, std::size_t total) {
-  t.stall.Moved();
   if (t.stage == Stage::kRedirect) return total;
   t.raw_bytes += static_cast<std::int64_t>(total);
+  // Only chunks can bring more than the stated length; nothing past it is kept.
+  if (const auto& stated = t.head.framing.content_length; stated && t.raw_bytes > *stated) {
+    t.failure = Error{"body longer than its stated length of " + std::to_string(*stated) + " bytes"};
+    return 0;
+  }
   if (auto taken = Decode(t, std::string_view(data, total)); !taken) {
     t.failure = taken.error();
     return 0;
@@ -363,8 +377,8 @@ Status FinishBody(Transfer& t) {
   }
   // Whatever framed the body, it may not fall short of the length it stated;
   // 204 and 304 have no body, whatever length they state.
-  const auto& stated = t.head.content_length;
-  if (stated && t.raw_bytes < *stated && t.head.status != 204 && t.head.status != 304) {
+  const auto& stated = t.head.framing.content_length;
+  if (stated && t.raw_bytes < *stated && t.end != BodyEnd::kNone) {
     return Fail("transfer closed with " + std::to_string(*stated - t.raw_bytes) + " bytes remaining to read");
   }
   return {};
@@ -444,7 +458,9 @@ void SetOptions(Transfer& t, const Target& target, const std::string& proxy) {
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   if (target.scheme == "https") {
     t.handshake.easy = h;
-    WatchTlsClose(h, &t.tls_close);
+    // Without the watch a body that ends at the close has no proof of its
+    // end; such a body is then refused, not taken on trust.
+    (void)WatchTlsClose(h, &t.tls_close);
   }
   curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
   curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &t);
@@ -472,23 +488,29 @@ void SetOptions(Transfer& t, const Target& target, const std::string& proxy) {
   } else {
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
-  if (request.body) {
+  // A POST without a body sends an empty one: libcurl would read it from
+  // standard input.
+  if (request.body || request.method == "POST") {
+    const std::string_view body = request.body ? std::string_view(*request.body) : std::string_view("");
     if (!has_content_type) t.header_lines.Add("Content-Type:");
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
   }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.header_lines.list);
 }
 
 // A body read to what looked like its end, which nothing proves: over TLS
-// a close without the close alert, over HTTP/2 a stream reset before
-// END_STREAM, whatever the reset's code.
+// a close without the server's close alert, over HTTP/2 a stream reset
+// before END_STREAM, whatever the reset's code.
 std::optional<Error> UnprovenEnd(Transfer& t, const Target& target) {
-  CURL* h = t.easy.get();
-  if (target.scheme == "https" && !t.tls_close.close_alert && EndsAtClose(h, t.head.status)) {
-    return Error{"unexpected EOF"};
+  if (target.scheme == "https" && t.end == BodyEnd::kClose) {
+    if (!t.tls_close.watching) return Error{"the end of the reply could not be verified: no TLS close alert is seen"};
+    if (!t.tls_close.close_alert) return Error{"unexpected EOF"};
   }
-  if (!t.h2_stream.end_stream && SpokeHttp2(h)) return Error{"HTTP/2 stream reset before the end of the reply"};
+  if (SpokeHttp2(t.easy.get())) {
+    if (!t.h2_stream.seen) return Error{"the end of the HTTP/2 reply could not be verified: no frame of it was seen"};
+    if (!t.h2_stream.end_stream) return Error{"HTTP/2 stream reset before the end of the reply"};
+  }
   return std::nullopt;
 }
 
@@ -514,6 +536,7 @@ Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink
   t.h2_stream.easy = t.easy.get();
   const CURLcode rc = [&] {
     ScopedH2StreamWatch watch(&t.h2_stream);
+    ScopedReceiveWatch receipts(&t.stall);
     return curl_easy_perform(t.easy.get());
   }();
 

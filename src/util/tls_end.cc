@@ -1,17 +1,18 @@
 #include "util/tls_end.h"
 
-#include <curl/header.h>
 #include <openssl/ssl.h>
+
+#include <string_view>
 
 namespace velk::http {
 namespace {
 
-// libcurl makes a fresh context for each connection, so the context's own
-// data can lead back to the watch.
+// libcurl makes a fresh context for each TLS session (the proxy's and the
+// server's alike), so the context's own data leads back to the watch.
 void OnTlsInfo(const SSL* ssl, int where, int value) {
   if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (value & 0xff) != SSL3_AD_CLOSE_NOTIFY) return;
   auto* watch = static_cast<TlsCloseWatch*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
-  if (watch) watch->close_alert = true;
+  if (watch && watch->origin == ssl) watch->close_alert = true;
 }
 
 CURLcode OnSslContext(CURL*, void* context, void* user) {
@@ -21,24 +22,30 @@ CURLcode OnSslContext(CURL*, void* context, void* user) {
   return CURLE_OK;
 }
 
-bool HasHeader(CURL* easy, const char* name) {
-  curl_header* header = nullptr;
-  return curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) == CURLHE_OK;
+// Another back end would hand the callback a context of its own kind.
+bool TlsIsOpenSsl() {
+  static const bool openssl = [] {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    return info && info->ssl_version && std::string_view(info->ssl_version).starts_with("OpenSSL/");
+  }();
+  return openssl;
 }
 
 }  // namespace
 
-void WatchTlsClose(CURL* easy, TlsCloseWatch* watch) {
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, watch);
+bool WatchTlsClose(CURL* easy, TlsCloseWatch* watch) {
+  watch->watching = TlsIsOpenSsl() && curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnSslContext) == CURLE_OK &&
+                    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, watch) == CURLE_OK;
+  return watch->watching;
 }
 
-bool EndsAtClose(CURL* easy, long status) {
-  if (status == 204 || status == 304) return false;
-  long version = 0;
-  curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version);
-  if (version != CURL_HTTP_VERSION_1_0 && version != CURL_HTTP_VERSION_1_1) return false;
-  return !HasHeader(easy, "Content-Length") && !HasHeader(easy, "Transfer-Encoding");
+void NoteTlsOrigin(CURL* easy, TlsCloseWatch* watch) {
+  curl_tlssessioninfo* session = nullptr;
+  // The session nearest the transfer: the server's, not a proxy's beneath.
+  if (curl_easy_getinfo(easy, CURLINFO_TLS_SSL_PTR, &session) == CURLE_OK && session &&
+      session->backend == CURLSSLBACKEND_OPENSSL) {
+    watch->origin = session->internals;
+  }
 }
 
 }  // namespace velk::http

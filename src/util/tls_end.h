@@ -1,8 +1,10 @@
 // Whether a reply that ends at the connection's close really ended there.
 //
-// Over TLS the peer says so with its close alert; a TCP close without it may
-// be anyone on the way cutting the connection. libcurl over OpenSSL takes
-// both for a clean end, so the client watches for the alert itself.
+// Over TLS the server says so with its close alert; a TCP close without it
+// may be anyone on the way cutting the connection. libcurl over OpenSSL takes
+// both for a clean end, so the client watches for the alert itself, through
+// the TLS context libcurl lets it adjust. The watch would be unneeded were
+// libcurl to fail a body that ends at the close without the alert.
 #pragma once
 
 #include <curl/curl.h>
@@ -10,16 +12,20 @@
 namespace velk::http {
 
 struct TlsCloseWatch {
-  bool close_alert = false;  // the peer's close alert has arrived
+  bool watching = false;  // libcurl took the watch
+  // The server's own TLS session, known from the reply's head on: through
+  // an HTTPS proxy the proxy's session lies beneath it, with its own alert.
+  const void* origin = nullptr;
+  bool close_alert = false;  // the origin's close alert has arrived
 };
 
-// Has `watch` note the close alert of the TLS connection `easy` makes.
+// Has `watch` note the close alert of the TLS connection `easy` makes; false
+// when this libcurl cannot be watched (a TLS back end other than OpenSSL).
 // `watch` must outlive the transfer.
-void WatchTlsClose(CURL* easy, TlsCloseWatch* watch);
+bool WatchTlsClose(CURL* easy, TlsCloseWatch* watch);
 
-// True when the finished transfer's reply, of this status, had no end of its
-// own but the close: HTTP/1.x with neither a length nor a chunked body, and
-// a status that may have a body at all (not 204 or 304).
-bool EndsAtClose(CURL* easy, long status);
+// Notes which TLS session is the server's: the one the transfer reads its
+// reply from, while the connection stands.
+void NoteTlsOrigin(CURL* easy, TlsCloseWatch* watch);
 
 }  // namespace velk::http

@@ -25,6 +25,8 @@
 #include "support/pty.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
+#include "support/test_ca.h"
+#include "support/tls_raw_peer.h"
 
 namespace velk {
 namespace {
@@ -301,6 +303,42 @@ TEST(GetCommand, DownloadUrlRepliesAreJudgedByTheirEnvelope) {
   RunResult r = Get(kChoice, dir.path());
   EXPECT_TRUE(r.out.starts_with("invalid JSON")) << r.out;
   EXPECT_EQ(r.status, 1);
+}
+
+// A download-URL reply without a body is read as the empty body it is,
+// whatever length it states: 304 as 204, from a TLS peer that closes
+// without the close alert too. Reading it then fails as reading any
+// bodiless reply does.
+TEST(GetCommand, ABodilessDownloadUrlReplyFailsWithTheReadingError) {
+  test::TestCa ca;
+  const test::ServerCert cert = ca.Issue({});
+  const std::string catalogue =
+      R"({"code":200,"data":)" + Catalogue({Build("FP16", "Qualcomm QCS8550", "QNN2.23", 42)}) + "}";
+  for (const std::string status : {"204 No Content", "304 Not Modified"}) {
+    Peers peers;
+    peers.local.On("GET", kEndpointPath,
+                   Reply::Envelope(200, R"({"auth_endpoint":")" + test::LoopbackUrl(test::kAuthPort) +
+                                            R"(","model_endpoint":"https://127.0.0.1:)" +
+                                            std::to_string(test::kOtherModelPort) + R"("})"));
+    test::TlsRawPeer model(
+        test::kOtherModelPort, cert.cert_path, cert.key_path,
+        [&](const std::string& head) {
+          if (head.starts_with("POST " + std::string(kDownloadUrlPath) + " ")) {
+            return "HTTP/1.1 " + status + "\r\nContent-Length: 100\r\n\r\n";
+          }
+          return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                 std::to_string(catalogue.size()) + "\r\n\r\n" + catalogue;
+        },
+        test::TlsRawPeer::End::kTcpCloseOnly);
+    test::TempDir dir;
+    RunResult r = Get(kChoice, {.cwd = dir.path(), .trusted_ca = ca.cert_path()});
+    EXPECT_EQ(r.status, 1) << status << "\n" << r.out;
+    EXPECT_EQ(r.out,
+              "invalid JSON: parse error at line 1, column 1: syntax error while parsing value - unexpected end of "
+              "input; expected '[', '{', or a literal\n")
+        << status;
+    EXPECT_TRUE(peers.model.Requests().empty()) << status;
+  }
 }
 
 TEST(GetCommand, AFailedDownloadExitsOneWithTheTaskMessageOnly) {

@@ -5,6 +5,7 @@
 // at the target each time; only a whole file may replace it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +218,85 @@ TEST(GetCommandFileReply, StackedCodingsThatOnlyMakeWorkFail) {
                kDownloadFailed +
                    "error while decoding the body: the stacked content encodings hold far more than they decode to\n",
                "after " + std::to_string(took.count()) + " s (unbounded: 134 s)");
+}
+
+// A transfer coding velk never asked for (it sends no TE) is refused before
+// any of the body is kept: stored as it came it would be no model.
+TEST(GetCommandFileReply, ATransferCodingOtherThanChunkedIsRefused) {
+  const std::string body = test::RandomBytes(20000) + std::string(100000, 'z');
+  const std::string gz = test::Gzip(body);
+  auto chunks = [](const std::string& data) { return Hex(data.size()) + "\r\n" + data + "\r\n0\r\n\r\n"; };
+  const std::string refused = kDownloadFailed + "unsupported transfer encoding: ";
+  struct Case {
+    std::string name;
+    std::string response;
+    std::string shown;  // empty for a complete download
+  };
+  for (const Case& c : std::vector<Case>{
+           {"gzip, chunked", Head("Transfer-Encoding: gzip, chunked\r\n") + chunks(gz), refused + "\"gzip, chunked\""},
+           {"gzip then chunked, two lines",
+            Head("Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n") + chunks(gz),
+            refused + "\"gzip, chunked\""},
+           {"gzip up to the close", Head("Transfer-Encoding: gzip\r\n") + gz, refused + "\"gzip\""},
+           {"identity up to the close", Head("Transfer-Encoding: identity\r\n") + body, refused + "\"identity\""},
+           {"identity with a length", Head("Transfer-Encoding: identity\r\nContent-Length: 120000\r\n") + body,
+            refused + "\"identity\""},
+           {"chunked, chunked", Head("Transfer-Encoding: chunked, chunked\r\n") + chunks(chunks(body)),
+            refused + "\"chunked, chunked\""},
+           {"chunked in capitals", Head("Transfer-Encoding: CHUNKED\r\n") + chunks(body), ""},
+       }) {
+    Peers peers;
+    test::RawPeer file(test::kModelPort, c.response);
+    GetRun run;
+    if (c.shown.empty()) {
+      ExpectComplete(run, body, c.name);
+    } else {
+      ExpectFailed(run, c.shown + "\n", c.name);
+    }
+    for (std::string request : file.Requests()) {
+      for (char& ch : request) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(request.find("\r\nte:"), std::string::npos) << request;
+    }
+  }
+}
+
+// Two different stated lengths leave the body's end unknown; one length
+// stated again is still one length. A chunked body meets the length it
+// states too, neither more nor less.
+TEST(GetCommandFileReply, DifferingLengthsAreRefusedAndAChunkedBodyMeetsItsLength) {
+  const std::string body = test::RandomBytes(100000);
+  const std::string differing = kDownloadFailed + "differing Content-Length values ";
+  struct Case {
+    std::string name;
+    std::string response;
+    std::string shown;  // empty for a complete download
+  };
+  for (const Case& c : std::vector<Case>{
+           {"two lines, the longer first", Head("Content-Length: 200000\r\nContent-Length: 100000\r\n") + body,
+            differing + "\"200000\" and \"100000\""},
+           {"two lines, the shorter first", Head("Content-Length: 100000\r\nContent-Length: 200000\r\n") + body,
+            differing + "\"100000\" and \"200000\""},
+           {"one line of two", Head("Content-Length: 100000, 200000\r\n") + body,
+            differing + "\"100000\" and \"200000\""},
+           {"one line of two, the same again", Head("Content-Length: 100000,100000, 200000\r\n") + body,
+            differing + "\"100000\" and \"200000\""},
+           {"one line, one length twice", Head("Content-Length: 100000, 100000\r\n") + body, ""},
+           {"two lines, one length", Head("Content-Length: 100000\r\nContent-Length: 100000\r\n") + body, ""},
+           {"chunked, stating more", Chunked(body, "", "Content-Length: 100001\r\n"),
+            kDownloadFailed + "transfer closed with 1 bytes remaining to read"},
+           {"chunked, stating less", Chunked(body, "", "Content-Length: 99999\r\n"),
+            kDownloadFailed + "body longer than its stated length of 99999 bytes"},
+           {"chunked, stating none", Chunked(body, ""), ""},
+       }) {
+    Peers peers;
+    test::RawPeer file(test::kModelPort, c.response);
+    GetRun run;
+    if (c.shown.empty()) {
+      ExpectComplete(run, body, c.name);
+    } else {
+      ExpectFailed(run, c.shown + "\n", c.name);
+    }
+  }
 }
 
 // A file reply that sends its head and part of the body, then nothing.

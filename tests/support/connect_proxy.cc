@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "support/listener.h"
@@ -36,9 +39,49 @@ void WriteAll(int fd, const std::string& data) {
   }
 }
 
+// The client's side of a tunnel: plain, or the proxy's own TLS session.
+struct ClientSide {
+  int fd;
+  SSL* ssl = nullptr;
+
+  ssize_t Read(char* buf, std::size_t size) {
+    if (!ssl) return read(fd, buf, size);
+    const int n = SSL_read(ssl, buf, static_cast<int>(size));
+    return n > 0 ? n : -1;
+  }
+  void Write(const std::string& data) {
+    if (!ssl) return WriteAll(fd, data);
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const int n = SSL_write(ssl, data.data() + done, static_cast<int>(data.size() - done));
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  // Bytes already read off the socket and waiting in the TLS session.
+  bool Pending() const { return ssl && SSL_pending(ssl) > 0; }
+  // No more from the server: over TLS the proxy's close alert says so.
+  void EndSending() {
+    if (ssl) SSL_shutdown(ssl);
+    shutdown(fd, SHUT_WR);
+  }
+};
+
 }  // namespace
 
 ConnectProxy::ConnectProxy(int port) : port_(port), listener_(ListenOnLoopback(port)) {
+  thread_ = std::thread([this] { Serve(); });
+}
+
+ConnectProxy::ConnectProxy(int port, const ServerCert& cert) : port_(port), listener_(ListenOnLoopback(port)) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, cert.cert_path.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(ctx, cert.key_path.c_str(), SSL_FILETYPE_PEM) != 1) {
+    SSL_CTX_free(ctx);
+    close(listener_);
+    throw std::runtime_error("cannot load " + cert.cert_path);
+  }
+  context_ = ctx;
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -47,6 +90,7 @@ ConnectProxy::~ConnectProxy() {
   thread_.join();
   for (auto& t : tunnels_) t.join();
   close(listener_);
+  SSL_CTX_free(static_cast<SSL_CTX*>(context_));
 }
 
 std::vector<std::string> ConnectProxy::Connects() const {
@@ -54,7 +98,9 @@ std::vector<std::string> ConnectProxy::Connects() const {
   return connects_;
 }
 
-std::string ConnectProxy::url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string ConnectProxy::url() const {
+  return (context_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+}
 
 void ConnectProxy::Serve() {
   while (!stopping_) {
@@ -64,13 +110,23 @@ void ConnectProxy::Serve() {
   }
 }
 
-void ConnectProxy::Tunnel(int client) {
+void ConnectProxy::Tunnel(int client_fd) {
+  ClientSide client{client_fd};
+  if (context_) {
+    client.ssl = SSL_new(static_cast<SSL_CTX*>(context_));
+    SSL_set_fd(client.ssl, client_fd);
+    if (SSL_accept(client.ssl) != 1) {
+      SSL_free(client.ssl);
+      close(client_fd);
+      return;
+    }
+  }
   std::string head;
   char buf[16384];
   while (head.find("\r\n\r\n") == std::string::npos && !stopping_) {
-    pollfd c{client, POLLIN, 0};
-    if (poll(&c, 1, 20) <= 0) continue;
-    ssize_t n = read(client, buf, sizeof buf);
+    pollfd c{client_fd, POLLIN, 0};
+    if (!client.Pending() && poll(&c, 1, 20) <= 0) continue;
+    ssize_t n = client.Read(buf, sizeof buf);
     if (n <= 0) break;
     head.append(buf, static_cast<std::size_t>(n));
   }
@@ -87,32 +143,43 @@ void ConnectProxy::Tunnel(int client) {
     if (colon != std::string::npos) server = ConnectLoopback(std::atoi(authority.c_str() + colon + 1));
   }
   if (server < 0) {
-    WriteAll(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    close(client);
+    client.Write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    client.EndSending();
+    SSL_free(client.ssl);
+    close(client_fd);
     return;
   }
-  WriteAll(client, "HTTP/1.1 200 Connection established\r\n\r\n");
+  client.Write("HTTP/1.1 200 Connection established\r\n\r\n");
   WriteAll(server, head.substr(head.find("\r\n\r\n") + 4));
   // Bytes both ways until both sides have finished sending.
   bool client_open = true, server_open = true;
   while ((client_open || server_open) && !stopping_) {
-    pollfd fds[2] = {{client, static_cast<short>(client_open ? POLLIN : 0), 0},
+    pollfd fds[2] = {{client_fd, static_cast<short>(client_open ? POLLIN : 0), 0},
                      {server, static_cast<short>(server_open ? POLLIN : 0), 0}};
-    if (poll(fds, 2, 20) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (!fds[i].revents) continue;
-      const int from = fds[i].fd, to = i == 0 ? server : client;
-      ssize_t n = read(from, buf, sizeof buf);
+    const bool pending = client_open && client.Pending();
+    if (!pending && poll(fds, 2, 20) <= 0) continue;
+    if (client_open && (pending || fds[0].revents)) {
+      ssize_t n = client.Read(buf, sizeof buf);
       if (n <= 0) {
-        shutdown(to, SHUT_WR);
-        (i == 0 ? client_open : server_open) = false;
-        continue;
+        shutdown(server, SHUT_WR);
+        client_open = false;
+      } else {
+        WriteAll(server, std::string(buf, static_cast<std::size_t>(n)));
       }
-      WriteAll(to, std::string(buf, static_cast<std::size_t>(n)));
+    }
+    if (server_open && fds[1].revents) {
+      ssize_t n = read(server, buf, sizeof buf);
+      if (n <= 0) {
+        client.EndSending();
+        server_open = false;
+      } else {
+        client.Write(std::string(buf, static_cast<std::size_t>(n)));
+      }
     }
   }
   close(server);
-  close(client);
+  SSL_free(client.ssl);
+  close(client_fd);
 }
 
 }  // namespace velk::test

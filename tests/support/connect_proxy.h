@@ -1,7 +1,11 @@
 // An HTTP proxy on loopback that only tunnels: each CONNECT, whatever host it
 // names, is joined to 127.0.0.1 at the port it names, so test names need no
-// entry in /etc/hosts.
+// entry in /etc/hosts. Made with a certificate, it is an HTTPS proxy: the
+// client speaks TLS to it, and when the server's side of a tunnel closes, it
+// ends its own TLS session properly, with the close alert.
 #pragma once
+
+#include "support/test_ca.h"
 
 #include <atomic>
 #include <mutex>
@@ -14,6 +18,7 @@ namespace velk::test {
 class ConnectProxy {
  public:
   explicit ConnectProxy(int port);
+  ConnectProxy(int port, const ServerCert& cert);
   ~ConnectProxy();
   ConnectProxy(const ConnectProxy&) = delete;
   ConnectProxy& operator=(const ConnectProxy&) = delete;
@@ -28,6 +33,7 @@ class ConnectProxy {
 
   int port_;
   int listener_ = -1;
+  void* context_ = nullptr;  // SSL_CTX, for an HTTPS proxy
   std::atomic<bool> stopping_{false};
   std::thread thread_;
   mutable std::mutex mutex_;

@@ -1,9 +1,12 @@
-#!/usr/bin/python3
+#!/ usr / bin / python3
 """An HTTP/2 peer over TLS for one connection: it answers the first request
 with a body of BYTES "h" bytes and no content-length, either ended properly
-(END_STREAM) or, for "reset", half of it followed by RST_STREAM(NO_ERROR).
+(END_STREAM) or, for "reset", half of it followed by RST_STREAM(NO_ERROR);
+for
+  "headers-only", with HEADERS that end the stream and no body at all; for
+"trailers", with the whole body and then trailers that end the stream.
 
-Usage: h2_peer.py PORT CERT KEY BYTES whole|reset
+Usage: h2_peer.py PORT CERT KEY BYTES whole|reset|headers-only|trailers
 It prints "ready" once it listens and exits after the connection ends.
 """
 import socket
@@ -44,12 +47,19 @@ def main():
             if isinstance(event, h2.events.RequestReceived) and not sent:
                 sent = True
                 stream = event.stream_id
-                conn.send_headers(stream, [(":status", "200"), ("content-type", "application/octet-stream")])
-                part = body if mode == "whole" else body[: size // 2]
+                head = [(":status", "200"), ("content-type", "application/octet-stream")]
+                if mode == "headers-only":
+                    conn.send_headers(stream, head, end_stream=True)
+                    conn_socket.sendall(conn.data_to_send())
+                    continue
+                conn.send_headers(stream, head)
+                part = body if mode in ("whole", "trailers") else body[: size // 2]
                 for at in range(0, len(part), 16384):
                     conn.send_data(stream, part[at:at + 16384], end_stream=(mode == "whole" and at + 16384 >= len(part)))
                 if mode == "reset":
                     conn.reset_stream(stream, error_code=h2.errors.ErrorCodes.NO_ERROR)
+                if mode == "trailers":
+                    conn.send_headers(stream, [("x-checksum", "1")], end_stream=True)
         conn_socket.sendall(conn.data_to_send())
     conn_socket.close()
 

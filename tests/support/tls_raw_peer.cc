@@ -10,10 +10,19 @@
 namespace velk::test {
 
 TlsRawPeer::TlsRawPeer(int port, const std::string& cert_path, const std::string& key_path, std::string response,
-                       End end)
-    : listener_(ListenOnLoopback(port)), response_(std::move(response)), end_(end) {
+                       End end, int tls_version)
+    : TlsRawPeer(
+          port, cert_path, key_path, [response = std::move(response)](const std::string&) { return response; }, end,
+          tls_version) {}
+
+TlsRawPeer::TlsRawPeer(int port, const std::string& cert_path, const std::string& key_path, Respond respond, End end,
+                       int tls_version)
+    : listener_(ListenOnLoopback(port)), respond_(std::move(respond)), end_(end) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-  if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, cert_path.c_str()) != 1 ||
+  if (!ctx ||
+      (tls_version != 0 && (SSL_CTX_set_min_proto_version(ctx, tls_version) != 1 ||
+                            SSL_CTX_set_max_proto_version(ctx, tls_version) != 1)) ||
+      SSL_CTX_use_certificate_chain_file(ctx, cert_path.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(ctx, key_path.c_str(), SSL_FILETYPE_PEM) != 1) {
     SSL_CTX_free(ctx);
     close(listener_);
@@ -45,9 +54,10 @@ void TlsRawPeer::Serve() {
         if (n <= 0) break;
         head.append(buf, static_cast<std::size_t>(n));
       }
+      const std::string response = respond_(head);
       std::size_t done = 0;
-      while (done < response_.size()) {
-        int n = SSL_write(ssl, response_.data() + done, static_cast<int>(response_.size() - done));
+      while (done < response.size()) {
+        int n = SSL_write(ssl, response.data() + done, static_cast<int>(response.size() - done));
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
       }

@@ -5,8 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "support/compress.h"
 #include "support/connect_proxy.h"
@@ -71,6 +74,37 @@ TEST(HttpClient, SendsAHeaderWithAnEmptyValue) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_NE(seen[0].find("\r\nNorvexkey:\r\n"), std::string::npos) << seen[0];
   EXPECT_NE(seen[0].find("\r\nContent-Length: 0\r\n"), std::string::npos) << seen[0];
+}
+
+// libcurl takes the body of a POST it is given none from standard input.
+TEST(HttpClient, APostWithoutABodySendsAnEmptyOneAndLeavesStandardInputAlone) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const std::string waiting = "typed ahead\n";
+  ASSERT_EQ(write(pipe_fds[1], waiting.data(), waiting.size()), static_cast<ssize_t>(waiting.size()));
+  close(pipe_fds[1]);
+  const int saved_stdin = dup(0);
+  ASSERT_GE(saved_stdin, 0);
+  ASSERT_EQ(dup2(pipe_fds[0], 0), 0);
+  close(pipe_fds[0]);
+
+  test::RawPeer peer(kPort, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  auto reply = http::Send({.method = "POST", .url = Url("/p")});
+  char left[64];
+  const ssize_t unread = read(0, left, sizeof left);
+  dup2(saved_stdin, 0);
+  close(saved_stdin);
+
+  ASSERT_TRUE(reply) << reply.error().text;
+  EXPECT_EQ(reply->body, "ok");
+  auto seen = peer.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].starts_with("POST /p HTTP/1.1\r\n")) << seen[0];
+  EXPECT_NE(seen[0].find("\r\nContent-Length: 0\r\n"), std::string::npos) << seen[0];
+  EXPECT_TRUE(seen[0].ends_with("\r\n\r\n")) << seen[0];
+  EXPECT_EQ(seen[0].find("Transfer-Encoding"), std::string::npos) << seen[0];
+  EXPECT_EQ(seen[0].find("Content-Type"), std::string::npos) << seen[0];
+  EXPECT_EQ(std::string(left, static_cast<std::size_t>(std::max<ssize_t>(unread, 0))), waiting);
 }
 
 TEST(HttpClient, RefusesLineBreaksAndNulInHeadersBeforeSending) {
@@ -514,6 +548,10 @@ TEST(HttpClient, OverTlsOnlyABodyEndedByTheCloseNeedsTheCloseAlert) {
            {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n{\"a\":1}\r\n0\r\n\r\n", 200, "{\"a\":1}",
             false},
            {"HTTP/1.1 204 No Content\r\n\r\n", 204, "", false},
+           // No body, whatever length it states: the caller reads it as the
+           // empty body it is.
+           {"HTTP/1.1 304 Not Modified\r\nContent-Length: 100\r\n\r\n", 304, "", false},
+           {"HTTP/1.1 204 No Content\r\nContent-Length: 100\r\n\r\n", 204, "", false},
        }) {
     test::TlsRawPeer peer(kPort, cert.cert_path, cert.key_path, c.reply, test::TlsRawPeer::End::kTcpCloseOnly);
     auto reply = http::Send({.url = SecureUrl("/r"), .body_policy = http::BodyPolicy::kAlways});
@@ -571,6 +609,121 @@ TEST(HttpClient, TheTimeOutCoversTheWholeRedirectChain) {
       http::Send({.method = "POST", .url = Url("/first"), .body = "", .timeout = std::chrono::milliseconds(1000)});
   ASSERT_FALSE(reply);
   EXPECT_TRUE(reply.error().text.starts_with("Post \"" + Url("/second") + "\": ")) << reply.error().text;
+}
+
+// Sends `slow` a byte at a time, each a sixth of the stall limit after the
+// one before, so that the whole takes longer than the limit.
+bool Drip(int fd, const std::string& slow, const std::atomic<bool>& stopping) {
+  for (char c : slow) {
+    for (int i = 0; i < VELK_STALL_SECONDS * 1000 / 6 / 20 && !stopping; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!test::SendAll(fd, std::string(1, c))) return false;
+  }
+  return true;
+}
+
+// Takes longer than the stall limit over its first chunk, as a slow disk may.
+struct SlowSink : http::BodySink {
+  std::size_t bytes = 0;
+  Status Write(std::string_view chunk) override {
+    if (bytes == 0) std::this_thread::sleep_for(std::chrono::seconds(VELK_STALL_SECONDS) + std::chrono::seconds(1));
+    bytes += chunk.size();
+    return {};
+  }
+};
+
+// A request to the remote service fails once no byte has come for the stall
+// limit; every byte counts, the ones of a line not yet whole too, and the
+// time the body's sink takes is none of the peer's. The rows run at once,
+// each against a peer of its own, to keep the test short.
+TEST(HttpClient, TheStallClockCountsEveryByteAndNoTimeOfTheSink) {
+  const std::string ok_head = "HTTP/1.1 200 OK\r\n";
+  const std::string body(30000, 's');
+  struct Case {
+    std::string name;
+    int port;
+    test::RawPeer::Respond respond;
+    bool slow_sink;
+    std::string failure;  // the transport error's cause; empty for a whole reply
+  };
+  const std::vector<Case> cases = {
+      {"a status line a byte at a time", test::kPeerPort,
+       [](int fd, const std::atomic<bool>& stopping) {
+         if (Drip(fd, "HTTP/1.1", stopping)) {
+           test::SendAll(fd, " 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+         }
+       },
+       false, ""},
+      {"a header line a byte at a time", test::kSecondPeerPort,
+       [&](int fd, const std::atomic<bool>& stopping) {
+         if (test::SendAll(fd, ok_head) && Drip(fd, "X-Slow: ", stopping)) {
+           test::SendAll(fd, "1\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+         }
+       },
+       false, ""},
+      {"a chunk-size line a byte at a time", test::kProxyPort,
+       [&](int fd, const std::atomic<bool>& stopping) {
+         if (test::SendAll(fd, ok_head + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n") &&
+             Drip(fd, "00000002", stopping)) {
+           test::SendAll(fd, "\r\nok\r\n0\r\n\r\n");
+         }
+       },
+       false, ""},
+      {"a sink slower than the limit while the peer keeps sending", test::kTunnelPort,
+       [&](int fd, const std::atomic<bool>& stopping) {
+         if (!test::SendAll(fd, ok_head + "Content-Length: " + std::to_string(body.size()) +
+                                    "\r\nConnection: close\r\n\r\n" + body.substr(0, 1000))) {
+           return;
+         }
+         for (std::size_t at = 1000; at < body.size() && !stopping; at += 1000) {
+           std::this_thread::sleep_for(std::chrono::milliseconds(VELK_STALL_SECONDS * 1000 / 20));
+           if (!test::SendAll(fd, body.substr(at, 1000))) return;
+         }
+       },
+       true, ""},
+      {"a sink slower than the limit over a body that came whole", test::kModelPort,
+       [&](int fd, const std::atomic<bool>& stopping) {
+         if (test::SendAll(fd, ok_head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body)) {
+           test::HoldUntilGone(fd, stopping);
+         }
+       },
+       true, ""},
+      {"a status line cut short, then nothing", test::kAuthPort,
+       [](int fd, const std::atomic<bool>& stopping) {
+         if (test::SendAll(fd, "HTTP/1")) test::HoldUntilGone(fd, stopping);
+       },
+       false, "no data received for " + std::to_string(VELK_STALL_SECONDS) + " seconds"},
+  };
+  std::vector<std::unique_ptr<test::RawPeer>> peers;
+  std::vector<SlowSink> sinks(cases.size());
+  std::vector<std::future<Result<http::Reply>>> replies;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    peers.push_back(std::make_unique<test::RawPeer>(cases[i].port, cases[i].respond));
+    replies.push_back(std::async(std::launch::async, [&, i] {
+      return http::Send({.url = Url("/slow", cases[i].port), .to_remote_service = true},
+                        cases[i].slow_sink ? &sinks[i] : nullptr);
+    }));
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    auto reply = replies[i].get();
+    if (!c.failure.empty()) {
+      ASSERT_FALSE(reply) << c.name;
+      EXPECT_EQ(reply.error().text, "Get \"" + Url("/slow", c.port) + "\": " + c.failure) << c.name;
+      continue;
+    }
+    if (!reply) {
+      ADD_FAILURE() << c.name << ": " << reply.error().text;
+      continue;
+    }
+    EXPECT_FALSE(reply->body_error) << c.name << ": " << reply->body_error->text;
+    if (c.slow_sink) {
+      EXPECT_EQ(sinks[i].bytes, body.size()) << c.name;
+    } else {
+      EXPECT_EQ(reply->body, "ok") << c.name;
+    }
+  }
 }
 
 TEST(HttpHelpers, CanonicalKeysAndQueryEscape) {

@@ -34,11 +34,4 @@ export VELK_TEST_EMULATOR
 echo "AArch64 test suite under $VELK_TEST_EMULATOR:"
 # qemu-user can stall a guest now and then under load; a test that fails
 # here runs once more, while the native and sanitizer runs allow no retry.
-run_tests="ctest --test-dir '$dir' --output-on-failure -j $(nproc) --repeat until-pass:2"
-# A private network namespace keeps the fixed test ports apart from any
-# other build on this machine.
-if unshare --net true 2>/dev/null; then
-  unshare --net sh -c "ip link set lo up && $run_tests"
-else
-  sh -c "$run_tests"
-fi
+scripts/run_tests.sh "$dir" --repeat until-pass:2

@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 dir=${1:-build}
 scripts/setup.sh
 scripts/build.sh "$@"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+scripts/run_tests.sh "$dir"

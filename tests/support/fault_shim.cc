@@ -37,13 +37,13 @@ std::atomic<bool> planned{false};
 
 // Plans the failing allocation on this thread if `call` is the one named.
 void After(std::string_view call) {
-  const char* spec = std::getenv("VELK_TEST_FAIL_NEW_AFTER");
-  if (!spec) return;
-  const std::string_view s(spec);
+  const char* plan = std::getenv("VELK_TEST_FAIL_NEW_AFTER");
+  if (!plan) return;
+  const std::string_view s(plan);
   const std::size_t colon = s.find(':');
   if (colon == std::string_view::npos || s.substr(0, colon) != call) return;
   if (planned.exchange(true)) return;
-  allocations_left = std::strtol(spec + colon + 1, nullptr, 10);
+  allocations_left = std::strtol(plan + colon + 1, nullptr, 10);
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 # libcurl reports neither a TLS body cut without the close alert, nor an
 # HTTP/2 stream reset before END_STREAM, nor bytes received before a line is
 # whole, so the client looks for itself, through three seams:
-#   - the TLS context (util/tls_end.cc): only an OpenSSL back end hands one over;
-#   - nghttp2's frame-callback setter (util/h2_stream_end.cc): libcurl must
+#   - the TLS context (util/http/tls_end.cc): only an OpenSSL back end hands one over;
+#   - nghttp2's frame-callback setter (util/http/h2_stream_end.cc): libcurl must
 #     call it through the dynamic linker, nghttp2 not linked into libcurl;
-#   - recv (util/receive_watch.cc): libcurl must read connections through it.
+#   - recv (util/http/receive_watch.cc): libcurl must read connections through it.
 # A libcurl that lacks one is refused here rather than failing every such
 # reply at run time.
 #

@@ -16,8 +16,8 @@
 
 #include "models/catalogue.h"
 #include "service/catalogue_reply.h"
-#include "util/envelope.h"
-#include "util/json_fast.h"
+#include "service/envelope.h"
+#include "util/json/fast.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "util/base64.h"
-#include "util/crypto.h"
+#include "util/crypto/base64.h"
+#include "util/crypto/cipher.h"
 
 namespace {
 constexpr std::string_view kKey = "0123456789abcdef";

@@ -10,8 +10,8 @@
 #include "models/endpoint_pair.h"
 #include "models/node.h"
 #include "models/token_info.h"
-#include "util/envelope.h"
-#include "util/json.h"
+#include "service/envelope.h"
+#include "util/json/json.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/util/display_width_table.inc, the column widths that terminals
+"""Writes src/util/text/display_width_table.inc, the column widths that terminals
 give code points, from the Unicode data files that Debian's unicode-data
 package installs (apt-get install unicode-data). Run it again only to follow a
 newer Unicode version; the build uses the committed table.
@@ -9,7 +9,7 @@ data file gives W by default. No column: nonspacing and enclosing marks (Mn,
 Me), format characters (Cf, but the soft hyphen, which is drawn), and the
 Hangul medial vowels and final consonants, which join the syllable before.
 
-Usage: scripts/display_width_table.py [UNICODE_DIR] > src/util/display_width_table.inc
+Usage: scripts/display_width_table.py [UNICODE_DIR] > src/util/text/display_width_table.inc
 """
 import re
 import sys

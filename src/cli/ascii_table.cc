@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 namespace velk::cli {
 namespace {

@@ -14,7 +14,7 @@
 namespace velk::cli {
 
 // The display length of a text: one per code point, two for the wide East
-// Asian ranges; an invalid UTF-8 byte counts one. Not util/display_width.h's
+// Asian ranges; an invalid UTF-8 byte counts one. Not util/text/display_width.h's
 // measure, on purpose: see there.
 std::size_t DisplayLength(std::string_view text);
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "cli/quote.h"
-#include "util/str.h"
+#include "util/text/ascii.h"
 
 namespace velk::cli {
 namespace {

@@ -2,7 +2,7 @@
 #include "cli/output.h"
 #include "cli/root.h"
 #include "service/services.h"
-#include "util/terminal_text.h"
+#include "util/text/terminal_text.h"
 
 namespace velk::cli {
 

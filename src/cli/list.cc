@@ -10,7 +10,7 @@
 #include "cli/root.h"
 #include "cli/tab_writer.h"
 #include "service/services.h"
-#include "util/terminal_text.h"
+#include "util/text/terminal_text.h"
 
 namespace velk::cli {
 

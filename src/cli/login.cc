@@ -8,8 +8,8 @@
 #include "cli/password_reader.h"
 #include "cli/root.h"
 #include "service/services.h"
-#include "util/terminal_text.h"
-#include "util/white_space.h"
+#include "util/text/terminal_text.h"
+#include "util/text/white_space.h"
 
 namespace velk::cli {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "cli/root.h"
-#include "util/http.h"
-#include "util/output.h"
-#include "util/standard_descriptors.h"
+#include "util/http/client.h"
+#include "util/os/output.h"
+#include "util/os/standard_descriptors.h"
 
 namespace {
 

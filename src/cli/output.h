@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "util/output.h"
+#include "util/os/output.h"
 
 namespace velk::cli {
 

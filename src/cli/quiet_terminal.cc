@@ -7,7 +7,7 @@
 #include <iterator>
 #include <optional>
 
-#include "util/ending_signals.h"
+#include "util/os/ending_signals.h"
 
 namespace velk::cli {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "util/str.h"
+#include "util/text/ascii.h"
 
 namespace velk::cli {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 namespace velk::cli {
 

@@ -3,7 +3,7 @@
 // which belongs to no column and is never padded.
 //
 // A column is as wide as its widest cell in code points (on purpose not
-// util/display_width.h's measure: see there) plus the padding, taken over
+// util/text/display_width.h's measure: see there) plus the padding, taken over
 // each run of consecutive lines that have a cell in it, so a line with fewer
 // cells splits the runs of the columns it lacks. A line feed ends a line; a
 // form feed ends it too and also starts a fresh layout, as does a line that

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "util/json.h"
+#include "util/json/json.h"
 
 namespace velk {
 

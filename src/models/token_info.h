@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "util/json.h"
+#include "util/json/json.h"
 
 namespace velk {
 

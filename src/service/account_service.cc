@@ -1,13 +1,13 @@
 // The account service's endpoint pair and stored account, both kept by the
 // local management service.
 #include "service/account_service.h"
+#include "service/account_key.h"
 #include "service/default_endpoints.h"
-#include "util/account_key.h"
-#include "util/crypto.h"
-#include "util/envelope.h"
-#include "util/http.h"
-#include "util/service_url.h"
-#include "util/status_phrase.h"
+#include "service/envelope.h"
+#include "service/service_url.h"
+#include "util/crypto/cipher.h"
+#include "util/http/client.h"
+#include "util/http/status_phrase.h"
 
 namespace velk {
 namespace {

@@ -1,11 +1,11 @@
 // The account service's remote sign-in and the access token it grants.
+#include "service/account_key.h"
 #include "service/account_service.h"
-#include "util/account_key.h"
-#include "util/crypto.h"
-#include "util/envelope.h"
-#include "util/http.h"
-#include "util/service_url.h"
-#include "util/status_phrase.h"
+#include "service/envelope.h"
+#include "service/service_url.h"
+#include "util/crypto/cipher.h"
+#include "util/http/client.h"
+#include "util/http/status_phrase.h"
 
 namespace velk {
 

@@ -2,10 +2,10 @@
 // download URL, then the downloader.
 #include "service/catalogue_service.h"
 #include "service/default_endpoints.h"
-#include "util/envelope.h"
-#include "util/http.h"
-#include "util/lower.h"
-#include "util/service_url.h"
+#include "service/envelope.h"
+#include "service/service_url.h"
+#include "util/http/client.h"
+#include "util/text/lower.h"
 
 namespace velk {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "util/envelope.h"
-#include "util/json_fast.h"
+#include "service/envelope.h"
+#include "util/json/fast.h"
 
 namespace velk {
 

@@ -1,8 +1,8 @@
 // The catalogue query at the model endpoint.
 #include "service/catalogue_service.h"
 
-#include "util/http.h"
-#include "util/service_url.h"
+#include "service/service_url.h"
+#include "util/http/client.h"
 
 namespace velk {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "util/path.h"
+#include "util/os/path.h"
 
 namespace velk {
 

@@ -12,10 +12,10 @@
 #include "service/downloader.h"
 #include "service/progress_writer.h"
 #include "util/error.h"
-#include "util/file.h"
-#include "util/http.h"
-#include "util/status_phrase.h"
-#include "util/terminal_text.h"
+#include "util/http/client.h"
+#include "util/http/status_phrase.h"
+#include "util/os/file.h"
+#include "util/text/terminal_text.h"
 
 namespace velk {
 namespace {

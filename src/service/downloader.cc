@@ -15,13 +15,13 @@
 
 #include "models/rename_request.h"
 #include "service/download_paths.h"
-#include "util/file.h"
-#include "util/http.h"
-#include "util/json.h"
-#include "util/output.h"
-#include "util/service_url.h"
-#include "util/signal_cleanup.h"
-#include "util/terminal_text.h"
+#include "service/service_url.h"
+#include "util/http/client.h"
+#include "util/json/json.h"
+#include "util/os/file.h"
+#include "util/os/output.h"
+#include "util/os/signal_cleanup.h"
+#include "util/text/terminal_text.h"
 
 namespace velk {
 namespace {

@@ -9,7 +9,7 @@
 #include "service/account_service.h"
 #include "service/progress_display.h"
 #include "util/error.h"
-#include "util/file.h"
+#include "util/os/file.h"
 
 namespace velk {
 

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "util/http.h"
-#include "util/json.h"
-#include "util/service_url.h"
+#include "service/service_url.h"
+#include "util/http/client.h"
+#include "util/json/json.h"
 
 namespace velk {
 

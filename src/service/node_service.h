@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "models/node.h"
-#include "util/envelope.h"
+#include "service/envelope.h"
 #include "util/error.h"
 
 namespace velk {

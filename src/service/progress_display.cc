@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "service/progress_text.h"
-#include "util/display_width.h"
+#include "util/text/display_width.h"
 
 namespace velk::progress {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "service/progress_tracker.h"
-#include "util/file.h"
+#include "util/os/file.h"
 
 namespace velk {
 

@@ -14,7 +14,7 @@
 #include "support/raw_peer.h"
 #include "support/repeated_body.h"
 #include "support/run.h"
-#include "util/http.h"
+#include "util/http/client.h"
 
 namespace velk {
 namespace {

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "models/account_record.h"
+#include "service/account_key.h"
 #include "support/download_answers.h"
 #include "support/emulator.h"
 #include "support/paths.h"
@@ -21,9 +22,8 @@
 #include "support/raw_peer.h"
 #include "support/run.h"
 #include "support/scoped_env.h"
-#include "util/account_key.h"
-#include "util/crypto.h"
-#include "util/json.h"
+#include "util/crypto/cipher.h"
+#include "util/json/json.h"
 
 namespace velk {
 namespace {

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "models/node.h"
+#include "service/envelope.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
-#include "util/envelope.h"
 
 namespace velk {
 namespace {

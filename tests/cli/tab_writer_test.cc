@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "util/utf8.h"
+#include "util/text/utf8.h"
 
 namespace velk::cli {
 namespace {

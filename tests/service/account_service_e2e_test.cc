@@ -2,14 +2,14 @@
 
 #include <functional>
 
+#include "service/account_key.h"
 #include "service/services.h"
 #include "support/download_answers.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/scoped_env.h"
-#include "util/account_key.h"
-#include "util/crypto.h"
-#include "util/json.h"
+#include "util/crypto/cipher.h"
+#include "util/json/json.h"
 
 namespace velk {
 namespace {

@@ -4,13 +4,13 @@
 #include <mutex>
 #include <set>
 
+#include "service/account_key.h"
 #include "service/services.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/scoped_env.h"
-#include "util/account_key.h"
-#include "util/crypto.h"
-#include "util/json.h"
+#include "util/crypto/cipher.h"
+#include "util/json/json.h"
 
 namespace velk {
 namespace {

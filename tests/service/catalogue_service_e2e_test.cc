@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "service/envelope.h"
 #include "service/services.h"
 #include "support/paths.h"
 #include "support/peer.h"
-#include "util/envelope.h"
 
 namespace velk {
 namespace {

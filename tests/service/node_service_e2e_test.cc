@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "service/envelope.h"
 #include "support/paths.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
-#include "util/envelope.h"
 
 namespace velk {
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 #include <thread>
 
+#include "service/envelope.h"
 #include "support/paths.h"
 #include "support/peer.h"
-#include "util/crypto.h"
-#include "util/envelope.h"
-#include "util/json.h"
+#include "util/crypto/cipher.h"
+#include "util/json/json.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <random>
 
+#include "service/account_key.h"
 #include "support/paths.h"
 #include "support/scoped_env.h"
-#include "util/account_key.h"
-#include "util/crypto.h"
+#include "util/crypto/cipher.h"
 
 namespace velk::test {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "service/services.h"
-#include "util/http.h"
-#include "util/output.h"
-#include "util/terminal_text.h"
+#include "util/http/client.h"
+#include "util/os/output.h"
+#include "util/text/terminal_text.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

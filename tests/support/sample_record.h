@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "util/json.h"
+#include "util/json/json.h"
 
 namespace velk::test {
 

@@ -2,12 +2,12 @@
 // local management service.
 #include "service/account_service.h"
 #include "service/account_key.h"
+#include "service/auth_status_error.h"
 #include "service/default_endpoints.h"
 #include "service/envelope.h"
 #include "service/service_url.h"
 #include "util/crypto/cipher.h"
 #include "util/http/client.h"
-#include "util/http/status_phrase.h"
 
 namespace velk {
 namespace {

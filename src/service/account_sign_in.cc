@@ -1,11 +1,12 @@
 // The account service's remote sign-in and the access token it grants.
 #include "service/account_key.h"
 #include "service/account_service.h"
+#include "service/auth_status_error.h"
 #include "service/envelope.h"
+#include "service/remote_request.h"
 #include "service/service_url.h"
 #include "util/crypto/cipher.h"
 #include "util/http/client.h"
-#include "util/http/status_phrase.h"
 
 namespace velk {
 
@@ -21,11 +22,10 @@ std::expected<TokenInfo, AccountService::LoginFailure> AccountService::SignIn(Ac
   record.password = std::move(*digest);
   record.server_address = endpoints.model_endpoint;
 
-  auto reply = http::Send({.method = "POST",
-                           .url = RemoteUrl(endpoints.auth_endpoint, "/api/v1/user/login"),
-                           .headers = {{"Content-Type", "application/json"}},
-                           .body = json::Encode(record),
-                           .to_remote_service = true});
+  auto reply = http::Send(ToRemoteService({.method = "POST",
+                                           .url = RemoteUrl(endpoints.auth_endpoint, "/api/v1/user/login"),
+                                           .headers = {{"Content-Type", "application/json"}},
+                                           .body = json::Encode(record)}));
   if (!reply) return std::unexpected(LoginFailure{kNetworkError});
   if (long status = reply->head.status; status != 200) {
     return std::unexpected(LoginFailure{AuthStatusError(status), status == 401 || status == 403});

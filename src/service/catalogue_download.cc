@@ -3,6 +3,7 @@
 #include "service/catalogue_service.h"
 #include "service/default_endpoints.h"
 #include "service/envelope.h"
+#include "service/remote_request.h"
 #include "service/service_url.h"
 #include "util/http/client.h"
 #include "util/text/lower.h"
@@ -69,12 +70,11 @@ Result<std::string> CatalogueService::RequestDownloadUrl(const DownloadUrlReques
   if (!token) return Fail(token.error());
 
   // No content type: the service reads the body as it is.
-  auto reply = http::Send({.method = "POST",
-                           .url = url,
-                           .headers = {{"Authorization", "Bearer " + token->access_token}},
-                           .body = std::move(body),
-                           .body_policy = http::BodyPolicy::kAlways,
-                           .to_remote_service = true});
+  auto reply = http::Send(ToRemoteService({.method = "POST",
+                                           .url = url,
+                                           .headers = {{"Authorization", "Bearer " + token->access_token}},
+                                           .body = std::move(body),
+                                           .body_policy = http::BodyPolicy::kAlways}));
   if (!reply) return Fail(kNetworkError);
   if (reply->body_error) return Fail(*reply->body_error);
   auto envelope = ReadEnvelope(reply->body);

@@ -1,6 +1,7 @@
 // The catalogue query at the model endpoint.
 #include "service/catalogue_service.h"
 
+#include "service/remote_request.h"
 #include "service/service_url.h"
 #include "util/http/client.h"
 
@@ -25,10 +26,9 @@ Result<ModelPage> CatalogueService::QueryModels(const std::string& model_name, M
   std::string url = RemoteUrl(endpoints.model_endpoint, "/api/v1/model/front-end/list");
   url += "?index=" + std::to_string(kPageIndex) + "&limit=" + std::to_string(kPageLimit);
   // Escaped so that a name can neither break the URL nor add parameters.
-  if (!model_name.empty()) url += "&model_name=" + http::QueryEscape(model_name);
+  if (!model_name.empty()) url += "&model_name=" + http::PercentEncode(model_name);
 
-  auto reply =
-      http::Send({.method = "GET", .url = url, .body_padding = kCatalogueReplyPadding, .to_remote_service = true});
+  auto reply = http::Send(ToRemoteService({.method = "GET", .url = url, .body_padding = kCatalogueReplyPadding}));
   if (!reply) return Fail(kNetworkError);
   if (reply->head.status != 200 || reply->body_error) return Fail(kModelListError);
 

@@ -11,6 +11,7 @@
 #include "service/download_paths.h"
 #include "service/downloader.h"
 #include "service/progress_writer.h"
+#include "service/remote_request.h"
 #include "util/error.h"
 #include "util/http/client.h"
 #include "util/http/status_phrase.h"
@@ -73,7 +74,7 @@ Status Downloader::RunDownloadTask(const std::string& url, const DownloadPaths& 
   };
 
   FileSink sink(display_, file, paths.stored_name, tracker);
-  auto reply = http::Send({.method = "GET", .url = url, .to_remote_service = true}, &sink);
+  auto reply = http::Send(ToRemoteService({.method = "GET", .url = url}), &sink);
   // The reply is closed once Send returns.
   if (!reply) return fail_early(kNetworkError.text);
   if (reply->head.status != 200) return fail_early("Trellane server is " + StatusPhrase(reply->head.status));

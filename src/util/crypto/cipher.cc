@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "util/crypto/base64.h"
+#include "util/text/ascii.h"
 
 namespace velk {
 namespace {
@@ -89,13 +90,9 @@ Result<std::string> Md5Str(std::string_view text) {
   if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr) != 1) {
     return Fail("MD5 is unavailable in the crypto library");
   }
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(2 * size);
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0x0f];
-  }
+  for (unsigned int i = 0; i < size; ++i) AppendLowerHex(out, digest[i]);
   return out;
 }
 

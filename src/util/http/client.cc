@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -23,8 +22,6 @@
 
 namespace velk::http {
 
-const std::chrono::seconds kStallLimit{VELK_STALL_SECONDS};
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -35,15 +32,6 @@ constexpr std::chrono::seconds kHandshakeTimeout{10};
 // Large receives cost fewer system calls; curl still hands the body over in
 // pieces of at most 16 KiB, each written on its own.
 constexpr long kReceiveBufferBytes = 512 * 1024;
-constexpr std::int64_t kMaxReserveBytes = 256 << 20;
-
-// Optional white space around a header line's parts, and the line's end.
-std::string_view Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  s.remove_prefix(first);
-  return s.substr(0, s.find_last_not_of(" \t\r\n") + 1);
-}
 
 bool HasLineBreakOrNul(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
@@ -147,8 +135,6 @@ std::string ProxyFor(const Target& target) {
   return target.scheme == "https" ? Env("HTTPS_PROXY", "https_proxy") : Env("HTTP_PROXY", "http_proxy");
 }
 
-constexpr const char* kLocalServiceRefused = "redirect to the local management service refused";
-
 struct HeaderList {
   curl_slist* list = nullptr;
   ~HeaderList() { curl_slist_free_all(list); }
@@ -166,7 +152,7 @@ struct Head {
 
 // The head as the caller sees it: a compressed body's stated length says
 // nothing of the body it gets.
-ReplyHead Reported(const Head& head) {
+ReplyHead HeadForCaller(const Head& head) {
   return {head.status, head.compressed ? std::nullopt : head.framing.content_length};
 }
 
@@ -191,27 +177,27 @@ struct HandshakeClock {
 struct Transfer {
   // A constructor, not designated initializers: with those, g++ 12 at -O3
   // takes the clean-up an exception would run for reads of unset members.
-  Transfer(const Request& request, BodySink* sink, bool guard_local_service)
-      : request(request), sink(sink), guard_local_service(guard_local_service) {}
+  Transfer(const Request& request, BodySink* sink, const LoopbackGuard* redirect_guard)
+      : request(request), sink(sink), redirect_guard(redirect_guard) {}
 
   const Request& request;
   BodySink* const sink;
-  char error[CURL_ERROR_SIZE] = {};
+  char curl_error[CURL_ERROR_SIZE] = {};
   HeaderList header_lines;
   HandshakeClock handshake;
-  StallClock stall{kStallLimit};
+  StallClock stall{request.stall_limit.value_or(std::chrono::seconds::zero())};
   // What curl's callbacks have gathered of the reply.
   Head head;
   Stage stage = Stage::kHead;
-  BodyEnd end = BodyEnd::kClose;  // how the body's end is proven, judged with its head
+  BodyEnd body_end = BodyEnd::kClose;  // how the body's end is proven, judged with its head
   std::unique_ptr<ContentDecoder> decoder;
-  std::int64_t raw_bytes = 0;  // of the body as it came, before decoding
+  std::int64_t undecoded_body_bytes = 0;
   bool sink_begun = false;
   std::string body;
   TlsCloseWatch tls_close;
   H2StreamWatch h2_stream;
-  // A redirect of a remote request: the local service is out of its reach.
-  bool guard_local_service = false;
+  // The hop is a redirect that may not reach this port; null for any other.
+  const LoopbackGuard* redirect_guard = nullptr;
   // Why our side ended the transfer: a bad head, a body we could not take,
   // a clock that ran out, a connection refused.
   std::optional<Error> failure;
@@ -239,8 +225,8 @@ bool OnHeadComplete(Transfer& t) {
     t.failure = end.error();
     return false;
   }
-  t.end = *end;
-  if (t.end == BodyEnd::kClose && t.handshake.easy) NoteTlsOrigin(t.easy.get(), &t.tls_close);
+  t.body_end = *end;
+  if (t.body_end == BodyEnd::kClose && t.handshake.easy) NoteTlsOrigin(t.easy.get(), &t.tls_close);
   auto decoder = ContentDecoder::For(t.head.codings);
   if (!decoder) {
     t.failure = decoder.error();
@@ -256,15 +242,16 @@ bool OnHeadComplete(Transfer& t) {
       return false;
     }
     t.sink_begun = true;
-    if (auto begun = t.sink->Begin(Reported(t.head)); !begun) {
+    if (auto begun = t.sink->Begin(HeadForCaller(t.head)); !begun) {
       t.failure = begun.error();
       return false;
     }
   } else if (t.head.framing.content_length && !t.head.compressed) {
     // A stated length saves growing (and copying) a large body step by step;
     // a length beyond reason is not trusted that far.
-    t.body.reserve(static_cast<std::size_t>(std::min(*t.head.framing.content_length, kMaxReserveBytes)) +
-                   t.request.body_padding);
+    t.body.reserve(
+        static_cast<std::size_t>(std::min<std::int64_t>(*t.head.framing.content_length, kMaxMemoryBodyBytes)) +
+        t.request.body_padding);
     if (t.body.capacity() >= kHugePagesFromBytes) AdviseHugePages(t.body.data(), t.body.capacity());
   }
   return true;
@@ -291,7 +278,7 @@ std::size_t ReadHeaderLine(Transfer& t, char* data, std::size_t total) {
     // which change nothing, or a new head: one that would follow a body
     // already under way is refused.
     if (!line.starts_with("HTTP/")) return total;
-    if (t.sink_begun || t.raw_bytes > 0) {
+    if (t.sink_begun || t.undecoded_body_bytes > 0) {
       t.failure = Error{"a second reply head after the body began"};
       return 0;
     }
@@ -308,10 +295,12 @@ std::size_t ReadHeaderLine(Transfer& t, char* data, std::size_t total) {
   }
   // Only an empty line ends the head; one of blanks is no header at all.
   if (line == "\r\n" || line == "\n") return OnHeadComplete(t) ? total : 0;
-  auto colon = line.find(':');
+  // The line's end goes, CR and LF, with any blanks mixed in before it.
+  const std::string_view fields = line.substr(0, line.find_last_not_of(" \t\r\n") + 1);
+  auto colon = fields.find(':');
   if (colon == std::string_view::npos) return total;
-  std::string_view name = Trim(line.substr(0, colon));
-  std::string_view value = Trim(line.substr(colon + 1));
+  std::string_view name = TrimBlanks(fields.substr(0, colon));
+  std::string_view value = TrimBlanks(fields.substr(colon + 1));
   if (EqualsIgnoringAsciiCase(name, "location")) {
     t.head.location = value;
   } else if (EqualsIgnoringAsciiCase(name, "content-length")) {
@@ -349,9 +338,9 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 
 std::size_t ReadBody(Transfer& t, char* data, std::size_t total) {
   if (t.stage == Stage::kRedirect) return total;
-  t.raw_bytes += static_cast<std::int64_t>(total);
+  t.undecoded_body_bytes += static_cast<std::int64_t>(total);
   // Only chunks can bring more than the stated length; nothing past it is kept.
-  if (const auto& stated = t.head.framing.content_length; stated && t.raw_bytes > *stated) {
+  if (const auto& stated = t.head.framing.content_length; stated && t.undecoded_body_bytes > *stated) {
     t.failure = Error{"body longer than its stated length of " + std::to_string(*stated) + " bytes"};
     return 0;
   }
@@ -359,7 +348,7 @@ std::size_t ReadBody(Transfer& t, char* data, std::size_t total) {
     t.failure = taken.error();
     return 0;
   }
-  t.stall.Moved();  // a slow disk is no quiet peer
+  t.stall.BytesArrived();  // a slow disk is no quiet peer
   return total;
 }
 
@@ -378,8 +367,9 @@ Status FinishBody(Transfer& t) {
   // Whatever framed the body, it may not fall short of the length it stated;
   // 204 and 304 have no body, whatever length they state.
   const auto& stated = t.head.framing.content_length;
-  if (stated && t.raw_bytes < *stated && t.end != BodyEnd::kNone) {
-    return Fail("transfer closed with " + std::to_string(*stated - t.raw_bytes) + " bytes remaining to read");
+  if (stated && t.undecoded_body_bytes < *stated && t.body_end != BodyEnd::kNone) {
+    return Fail("transfer closed with " + std::to_string(*stated - t.undecoded_body_bytes) +
+                " bytes remaining to read");
   }
   return {};
 }
@@ -388,8 +378,8 @@ Status FinishBody(Transfer& t) {
 // spelling of loopback gets past it.
 curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
   auto& t = *static_cast<Transfer*>(user);
-  if (t.guard_local_service && ReachesLocalService(&address->addr, address->addrlen)) {
-    t.failure = Error{kLocalServiceRefused};
+  if (t.redirect_guard && t.redirect_guard->Refuses(&address->addr, address->addrlen)) {
+    t.failure = Error{t.redirect_guard->refusal};
     return CURL_SOCKET_BAD;
   }
   t.handshake.socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
@@ -398,37 +388,36 @@ curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
 
 // Gives up on a TLS handshake that takes longer than its own limit; the
 // connect time-out alone would allow it the whole 30 s.
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto& clock = *static_cast<HandshakeClock*>(user);
-  if (clock.done) return 0;
+bool HandshakeOverdue(HandshakeClock& clock) {
+  if (clock.done) return false;
   curl_off_t handshake_done = 0;
   curl_easy_getinfo(clock.easy, CURLINFO_APPCONNECT_TIME_T, &handshake_done);
   if (handshake_done > 0) {
     clock.done = true;
-    return 0;
+    return false;
   }
   if (!clock.connected_at) {
     sockaddr_storage peer;
     socklen_t length = sizeof peer;
-    if (clock.socket < 0 || getpeername(clock.socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return 0;
+    if (clock.socket < 0 || getpeername(clock.socket, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return false;
     clock.connected_at = Clock::now();
   }
-  return Clock::now() - *clock.connected_at > kHandshakeTimeout ? 1 : 0;
+  return Clock::now() - *clock.connected_at > kHandshakeTimeout;
 }
 
 // Every request's clocks: the TLS handshake's own limit, and the stall limit
 // of a request that has one.
-int OnTransferProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& t = *static_cast<Transfer*>(user);
-  if (t.handshake.easy && OnProgress(&t.handshake, dltotal, dlnow, ultotal, ulnow) != 0) {
+  if (t.handshake.easy && HandshakeOverdue(t.handshake)) {
     t.failure = Error{"TLS handshake timeout"};
     return 1;
   }
-  if (!t.request.to_remote_service) return 0;
+  if (!t.request.stall_limit) return 0;
   curl_off_t connected = 0;
   curl_easy_getinfo(t.easy.get(), t.handshake.easy ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T, &connected);
   if (!t.stall.Stalled(connected > 0)) return 0;
-  t.failure = Error{"no data received for " + std::to_string(kStallLimit.count()) + " seconds"};
+  t.failure = Error{"no data received for " + std::to_string(t.request.stall_limit->count()) + " seconds"};
   return 1;
 }
 
@@ -437,7 +426,7 @@ int OnTransferProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_of
 void SetOptions(Transfer& t, const Target& target, const std::string& proxy) {
   CURL* h = t.easy.get();
   const Request& request = t.request;
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.error);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.curl_error);
   curl_easy_setopt(h, CURLOPT_URL, target.url.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -454,7 +443,7 @@ void SetOptions(Transfer& t, const Target& target, const std::string& proxy) {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnTransferProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   if (target.scheme == "https") {
     t.handshake.easy = h;
@@ -503,7 +492,7 @@ void SetOptions(Transfer& t, const Target& target, const std::string& proxy) {
 // a close without the server's close alert, over HTTP/2 a stream reset
 // before END_STREAM, whatever the reset's code.
 std::optional<Error> UnprovenEnd(Transfer& t, const Target& target) {
-  if (target.scheme == "https" && t.end == BodyEnd::kClose) {
+  if (target.scheme == "https" && t.body_end == BodyEnd::kClose) {
     if (!t.tls_close.watching) return Error{"the end of the reply could not be verified: no TLS close alert is seen"};
     if (!t.tls_close.close_alert) return Error{"unexpected EOF"};
   }
@@ -523,14 +512,12 @@ struct HopReply {
 // Sends one request of a chain, its time-out being what is left of the
 // chain's. The error is the cause of a transport error.
 Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink* sink, bool redirected) {
-  const bool guard_local_service = redirected && request.to_remote_service;
+  const LoopbackGuard* guard = redirected && request.redirect_guard ? &*request.redirect_guard : nullptr;
   const std::string proxy = ProxyFor(target);
   // Through a proxy the socket is the proxy's, and the proxy would connect
   // to the hop's target on our behalf: that target is judged before it goes.
-  if (guard_local_service && !proxy.empty() && HostReachesLocalService(target.host, target.port)) {
-    return Fail(kLocalServiceRefused);
-  }
-  Transfer t(request, sink, guard_local_service);
+  if (guard && !proxy.empty() && guard->RefusesHost(target.host, target.port)) return Fail(guard->refusal);
+  Transfer t(request, sink, guard);
   if (!t.easy) return Fail("cannot create a transfer");
   SetOptions(t, target, proxy);
   t.h2_stream.easy = t.easy.get();
@@ -544,7 +531,7 @@ Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink
   if (t.failure) {
     failure = t.failure;  // our own reason says more than curl's
   } else if (rc != CURLE_OK && t.stage != Stage::kHeadOnly) {
-    failure = Error{t.error[0] ? t.error : curl_easy_strerror(rc)};
+    failure = Error{t.curl_error[0] ? t.curl_error : curl_easy_strerror(rc)};
   }
   if (!failure && t.stage == Stage::kBody) {
     if (auto finished = FinishBody(t); !finished) failure = finished.error();
@@ -557,7 +544,7 @@ Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink
     return HopReply{.reply = {.head = {.status = t.head.status}}, .location = std::move(t.head.location)};
   }
 
-  Reply reply{.head = Reported(t.head), .body = std::move(t.body), .body_error = failure};
+  Reply reply{.head = HeadForCaller(t.head), .body = std::move(t.body), .body_error = failure};
   // Without a stated length the body grew step by step.
   if (reply.body.capacity() - reply.body.size() < request.body_padding) {
     reply.body.reserve(reply.body.size() + request.body_padding);
@@ -585,17 +572,17 @@ std::string CanonicalHeaderKey(std::string_view name) {
   return key;
 }
 
-std::string QueryEscape(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+std::string PercentEncode(std::string_view text) {
+  // libcurl takes a bounded length at a time; each byte is escaped on its
+  // own, so the pieces escape as the whole would.
+  constexpr std::size_t kPieceBytes = 1 << 20;
   std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
+  for (std::size_t at = 0; at < text.size(); at += kPieceBytes) {
+    const std::string_view piece = text.substr(at, kPieceBytes);
+    std::unique_ptr<char, decltype(&curl_free)> escaped(
+        curl_easy_escape(nullptr, piece.data(), static_cast<int>(piece.size())), curl_free);
+    if (!escaped) throw std::bad_alloc();  // as the string it grows would
+    out += escaped.get();
   }
   return out;
 }
@@ -633,7 +620,8 @@ Result<Reply> Send(const Request& request, BodySink* sink) {
     if (!answer) return transport_error(answer.error().text);
     if (!answer->location) return std::move(answer->reply);
 
-    if (sent + 1 >= kMaxRequests) return transport_error("stopped after 10 redirects");
+    if (sent + 1 >= kMaxRequests)
+      return transport_error("stopped after " + std::to_string(kMaxRequests) + " redirects");
     auto next = ResolveReference(target->url, *answer->location);
     if (!next) return transport_error(next.error().text);
     // 301, 302 and 303 ask for a GET without the body; 307 and 308 keep both.

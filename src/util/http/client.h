@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "util/error.h"
+#include "util/http/loopback_guard.h"
 
 namespace velk::http {
 
@@ -36,15 +37,13 @@ struct Request {
   // Bytes kept allocated past the end of Reply::body, for a parser that
   // reads ahead; reserved with the stated length, so the body is not moved.
   std::size_t body_padding = 0;
-  // A request to the remote service: it fails once no byte has arrived for
-  // kStallLimit, however long a transfer that keeps moving takes, and none of
-  // its redirects may reach the local management service, whatever name
-  // leads there and whether or not a proxy would carry it.
-  bool to_remote_service = false;
+  // Once connected, the request fails when no byte has arrived for this
+  // long, however long a transfer that keeps moving takes; none for no limit.
+  std::optional<std::chrono::seconds> stall_limit;
+  // The port none of its redirects may reach on this machine, whether or not
+  // a proxy would carry the hop; none for no such port.
+  std::optional<LoopbackGuard> redirect_guard;
 };
-
-// How long a request that limits stalls may go without a byte.
-extern const std::chrono::seconds kStallLimit;
 
 // The most a reply read into memory may hold, decoded.
 inline constexpr std::size_t kMaxMemoryBodyBytes = std::size_t{256} << 20;
@@ -94,7 +93,8 @@ std::string MethodWord(std::string_view method);
 // A header name in canonical form: "norvexkey" -> "Norvexkey", "content-type" -> "Content-Type".
 std::string CanonicalHeaderKey(std::string_view name);
 
-// RFC 3986 percent-encoding of everything but the unreserved characters.
-std::string QueryEscape(std::string_view text);
+// Every byte but the unreserved characters (letters, digits and -._~) as an
+// upper-case %XX, as libcurl escapes a URL's parts.
+std::string PercentEncode(std::string_view text);
 
 }  // namespace velk::http

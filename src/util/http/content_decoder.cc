@@ -296,12 +296,6 @@ class ChainDecoder : public ContentDecoder {
   std::uint64_t decoded_ = 0;
 };
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 Result<std::unique_ptr<ContentDecoder>> ContentDecoder::For(std::string_view codings) {

@@ -30,6 +30,6 @@ extern "C" ssize_t recv(int socket, void* buffer, std::size_t length, int flags)
     return -1;
   }
   const ssize_t received = real(socket, buffer, length, flags);
-  if (received > 0 && velk::http::current_clock) velk::http::current_clock->Moved();
+  if (received > 0 && velk::http::current_clock) velk::http::current_clock->BytesArrived();
   return received;
 }

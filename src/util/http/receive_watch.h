@@ -12,7 +12,7 @@
 
 namespace velk::http {
 
-// Moves `clock` on every byte received on this thread while it lives; a
+// Tells `clock` of every byte received on this thread while it lives; a
 // transfer runs on the thread that made it.
 class ScopedReceiveWatch {
  public:

@@ -6,15 +6,6 @@
 #include "util/text/ascii.h"
 
 namespace velk::http {
-namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-}  // namespace
 
 Status NoteContentLength(Framing& framing, std::string_view value) {
   // A list of lengths is allowed only as repeats of one length.

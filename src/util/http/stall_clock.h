@@ -12,14 +12,13 @@ class StallClock {
 
   explicit StallClock(std::chrono::seconds limit) : limit_(limit) {}
 
-  // Some bytes arrived.
-  void Moved() { last_ = Clock::now(); }
+  void BytesArrived() { last_ = Clock::now(); }
 
   // Whether the limit has run out since the last bytes. Before the
   // connection stands nothing counts: connecting has limits of its own.
   bool Stalled(bool connected) {
     if (!connected) {
-      Moved();
+      last_ = Clock::now();
       return false;
     }
     return Clock::now() - last_ >= limit_;

@@ -79,6 +79,4 @@ std::string_view Phrase(long status) {
 
 std::string StatusPhrase(long status) { return AsciiLower(Phrase(status)); }
 
-Error AuthStatusError(long status) { return Error{"Authentication server is " + StatusPhrase(status)}; }
-
 }  // namespace velk

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "util/text/ascii.h"
 #include "util/text/utf8.h"
 
 namespace velk::json {
@@ -48,7 +49,6 @@ std::shared_ptr<const Value> Share(Value value) {
 }
 
 void AppendQuoted(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   for (std::size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
@@ -83,8 +83,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
       default:
         if (c < 0x20) {
           out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
+          AppendLowerHex(out, c);
         } else {
           out += static_cast<char>(c);
         }

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "support/compress.h"
@@ -633,10 +636,11 @@ struct SlowSink : http::BodySink {
   }
 };
 
-// A request to the remote service fails once no byte has come for the stall
-// limit; every byte counts, the ones of a line not yet whole too, and the
-// time the body's sink takes is none of the peer's. The rows run at once,
-// each against a peer of its own, to keep the test short.
+// A request with a stall limit fails once no byte has come for that long,
+// and says how long; every byte counts, the ones of a line not yet whole too,
+// and the time the body's sink takes is none of the peer's. A request
+// without one waits. The rows run at once, each against a peer of its own,
+// to keep the test short.
 TEST(HttpClient, TheStallClockCountsEveryByteAndNoTimeOfTheSink) {
   const std::string ok_head = "HTTP/1.1 200 OK\r\n";
   const std::string body(30000, 's');
@@ -646,6 +650,7 @@ TEST(HttpClient, TheStallClockCountsEveryByteAndNoTimeOfTheSink) {
     test::RawPeer::Respond respond;
     bool slow_sink;
     std::string failure;  // the transport error's cause; empty for a whole reply
+    std::optional<std::chrono::seconds> limit = std::chrono::seconds(VELK_STALL_SECONDS);
   };
   const std::vector<Case> cases = {
       {"a status line a byte at a time", test::kPeerPort,
@@ -694,6 +699,20 @@ TEST(HttpClient, TheStallClockCountsEveryByteAndNoTimeOfTheSink) {
          if (test::SendAll(fd, "HTTP/1")) test::HoldUntilGone(fd, stopping);
        },
        false, "no data received for " + std::to_string(VELK_STALL_SECONDS) + " seconds"},
+      {"a request's own limit, shorter", test::kOtherModelPort,
+       [](int fd, const std::atomic<bool>& stopping) {
+         if (test::SendAll(fd, "HTTP/1")) test::HoldUntilGone(fd, stopping);
+       },
+       false, "no data received for 1 seconds", std::chrono::seconds(1)},
+      {"no limit: quiet for longer than the others wait", test::kLocalPort,
+       [](int fd, const std::atomic<bool>& stopping) {
+         if (!test::SendAll(fd, "HTTP/1")) return;
+         for (int i = 0; i < (VELK_STALL_SECONDS + 1) * 1000 / 20 && !stopping; ++i) {
+           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         }
+         test::SendAll(fd, ".1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+       },
+       false, "", std::nullopt},
   };
   std::vector<std::unique_ptr<test::RawPeer>> peers;
   std::vector<SlowSink> sinks(cases.size());
@@ -701,7 +720,7 @@ TEST(HttpClient, TheStallClockCountsEveryByteAndNoTimeOfTheSink) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     peers.push_back(std::make_unique<test::RawPeer>(cases[i].port, cases[i].respond));
     replies.push_back(std::async(std::launch::async, [&, i] {
-      return http::Send({.url = Url("/slow", cases[i].port), .to_remote_service = true},
+      return http::Send({.url = Url("/slow", cases[i].port), .stall_limit = cases[i].limit},
                         cases[i].slow_sink ? &sinks[i] : nullptr);
     }));
   }
@@ -726,11 +745,37 @@ TEST(HttpClient, TheStallClockCountsEveryByteAndNoTimeOfTheSink) {
   }
 }
 
-TEST(HttpHelpers, CanonicalKeysAndQueryEscape) {
+TEST(HttpHelpers, CanonicalKeysAndPercentEncoding) {
   EXPECT_EQ(http::CanonicalHeaderKey("NorvexKey"), "Norvexkey");
   EXPECT_EQ(http::CanonicalHeaderKey("content-type"), "Content-Type");
-  EXPECT_EQ(http::QueryEscape("a&b c/é~._-"), "a%26b%20c%2F%C3%A9~._-");
+  EXPECT_EQ(http::PercentEncode("a&b c/é~._-"), "a%26b%20c%2F%C3%A9~._-");
+  EXPECT_EQ(http::PercentEncode(""), "");
   EXPECT_EQ(http::MethodWord("DELETE"), "Delete");
+}
+
+// Letters, digits and -._~ stay; every other byte, NUL and those of UTF-8
+// included, becomes an upper-case %XX, past libcurl's own length bound too.
+TEST(HttpHelpers, PercentEncodingOfEveryByte) {
+  constexpr std::string_view kUnreserved = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string every, expected;
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    every += c;
+    if (kUnreserved.find(c) != std::string_view::npos) {
+      expected += c;
+    } else {
+      expected += {'%', kHex[b >> 4], kHex[b & 0xF]};
+    }
+  }
+  EXPECT_EQ(http::PercentEncode(every), expected);
+  // Longer than one piece of 1 MiB handed to libcurl.
+  std::string long_text, long_expected;
+  for (int i = 0; i < (1 << 20) / 256 + 1; ++i) {
+    long_text += every;
+    long_expected += expected;
+  }
+  EXPECT_EQ(http::PercentEncode(long_text), long_expected);
 }
 
 }  // namespace

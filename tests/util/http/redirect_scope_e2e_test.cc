@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "service/remote_request.h"
 #include "support/connect_proxy.h"
 #include "support/forward_proxy.h"
 #include "support/hosts_file.h"
@@ -137,7 +138,7 @@ TEST(RedirectScope, NoSpellingOfThisMachineLeadsARemoteRequestToTheLocalService)
       const std::string label = std::string(proxy) + " " + host;
       const std::string target = scheme + host + ":" + std::to_string(test::kLocalPort) + test::kAccountPath;
       remote.On("GET", "/to-local", RedirectTo(302, target));
-      auto reply = http::Send({.url = test::LoopbackUrl(kPort) + "/to-local", .to_remote_service = true});
+      auto reply = http::Send(ToRemoteService({.url = test::LoopbackUrl(kPort) + "/to-local"}));
       ASSERT_FALSE(reply) << label;
       EXPECT_TRUE(reply.error().text.ends_with(": redirect to the local management service refused"))
           << reply.error().text;
@@ -147,15 +148,20 @@ TEST(RedirectScope, NoSpellingOfThisMachineLeadsARemoteRequestToTheLocalService)
   EXPECT_TRUE(plain_proxy.RequestLines().empty());
   EXPECT_TRUE(tunnel.Connects().empty());
 
-  // The same hop without the remote service's policy is a plain redirect:
-  // the guard is what stopped the others.
+  // The same hop without the remote service's policies, or with a guard on
+  // another port, is a plain redirect: the guard is what stopped the others.
   test::ScopedEnv http_proxy("HTTP_PROXY", plain_proxy.url());
   remote.On("GET", "/to-local",
             RedirectTo(302, "http://" + kLocalName + ":" + std::to_string(test::kLocalPort) + test::kAccountPath));
-  auto reply = http::Send({.url = test::LoopbackUrl(kPort) + "/to-local"});
-  ASSERT_TRUE(reply) << reply.error().text;
-  EXPECT_EQ(reply->body, "the stored account");
-  EXPECT_EQ(local.Requests().size(), 1u);
+  const http::LoopbackGuard next_port{.port = test::kLocalPort + 1, .refusal = "refused"};
+  std::size_t seen = 0;
+  for (const std::optional<http::LoopbackGuard>& guard :
+       {std::optional<http::LoopbackGuard>(), std::optional(next_port)}) {
+    auto reply = http::Send({.url = test::LoopbackUrl(kPort) + "/to-local", .redirect_guard = guard});
+    ASSERT_TRUE(reply) << reply.error().text;
+    EXPECT_EQ(reply->body, "the stored account");
+    EXPECT_EQ(local.Requests().size(), ++seen);
+  }
 }
 
 }  // namespace

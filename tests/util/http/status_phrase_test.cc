@@ -34,10 +34,5 @@ TEST(StatusPhrase, TableRowsAndLowerCase) {
   EXPECT_EQ(with_phrase, 62);
 }
 
-TEST(StatusPhrase, AuthenticationStatusError) {
-  EXPECT_EQ(AuthStatusError(502).text, "Authentication server is bad gateway");
-  EXPECT_EQ(AuthStatusError(599).text, "Authentication server is ");
-}
-
 }  // namespace
 }  // namespace velk

@@ -158,10 +158,10 @@ ReplyHead HeadForCaller(const Head& head) {
 
 // What becomes of the reply, decided when its head is complete.
 enum class Stage {
-  kHead,      // the head is still arriving
-  kBody,      // the body is read, into memory or the sink
-  kRedirect,  // a redirect to follow: its body is dropped
-  kHeadOnly,  // the body is not wanted: the transfer ended at the head on purpose
+  kHead,          // the head is still arriving
+  kBody,          // the body is read, into memory or the sink
+  kRedirect,      // a redirect to follow: its body is dropped
+  kBodyUnwanted,  // the transfer ended at the head on purpose
 };
 
 // The socket curl connects with and the moment it stood, so that the TLS
@@ -214,7 +214,7 @@ bool OnHeadComplete(Transfer& t) {
   }
   const BodyPolicy policy = t.request.body_policy;
   if (!(policy == BodyPolicy::kAlways || (policy == BodyPolicy::kIfOk && t.head.status == 200))) {
-    t.stage = Stage::kHeadOnly;
+    t.stage = Stage::kBodyUnwanted;
     return false;
   }
   // The framing is judged before anything of the body is kept; a reply
@@ -493,11 +493,12 @@ void SetOptions(Transfer& t, const Target& target, const std::string& proxy) {
 // before END_STREAM, whatever the reset's code.
 std::optional<Error> UnprovenEnd(Transfer& t, const Target& target) {
   if (target.scheme == "https" && t.body_end == BodyEnd::kClose) {
-    if (!t.tls_close.watching) return Error{"the end of the reply could not be verified: no TLS close alert is seen"};
+    if (!t.tls_close.installed) return Error{"the end of the reply could not be verified: no TLS close alert is seen"};
     if (!t.tls_close.close_alert) return Error{"unexpected EOF"};
   }
   if (SpokeHttp2(t.easy.get())) {
-    if (!t.h2_stream.seen) return Error{"the end of the HTTP/2 reply could not be verified: no frame of it was seen"};
+    if (!t.h2_stream.saw_frame)
+      return Error{"the end of the HTTP/2 reply could not be verified: no frame of it was seen"};
     if (!t.h2_stream.end_stream) return Error{"HTTP/2 stream reset before the end of the reply"};
   }
   return std::nullopt;
@@ -511,7 +512,7 @@ struct HopReply {
 
 // Sends one request of a chain, its time-out being what is left of the
 // chain's. The error is the cause of a transport error.
-Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink* sink, bool redirected) {
+Result<HopReply> SendHop(const Request& request, const Target& target, BodySink* sink, bool redirected) {
   const LoopbackGuard* guard = redirected && request.redirect_guard ? &*request.redirect_guard : nullptr;
   const std::string proxy = ProxyFor(target);
   // Through a proxy the socket is the proxy's, and the proxy would connect
@@ -530,7 +531,7 @@ Result<HopReply> SendOnce(const Request& request, const Target& target, BodySink
   std::optional<Error> failure;  // a transfer ended at the head on purpose did not fail
   if (t.failure) {
     failure = t.failure;  // our own reason says more than curl's
-  } else if (rc != CURLE_OK && t.stage != Stage::kHeadOnly) {
+  } else if (rc != CURLE_OK && t.stage != Stage::kBodyUnwanted) {
     failure = Error{t.curl_error[0] ? t.curl_error : curl_easy_strerror(rc)};
   }
   if (!failure && t.stage == Stage::kBody) {
@@ -616,7 +617,7 @@ Result<Reply> Send(const Request& request, BodySink* sink) {
       if (hop.timeout.count() <= 0) return transport_error("request timed out");
     }
 
-    auto answer = SendOnce(hop, *target, sink, sent > 0);
+    auto answer = SendHop(hop, *target, sink, sent > 0);
     if (!answer) return transport_error(answer.error().text);
     if (!answer->location) return std::move(answer->reply);
 

@@ -17,7 +17,7 @@ int OnFrameRecv(nghttp2_session* session, const nghttp2_frame* frame, void* user
   H2StreamWatch* watch = current_watch;
   if (watch && frame->hd.stream_id != 0 &&
       nghttp2_session_get_stream_user_data(session, frame->hd.stream_id) == watch->easy) {
-    watch->seen = true;
+    watch->saw_frame = true;
     if ((frame->hd.flags & NGHTTP2_FLAG_END_STREAM) &&
         (frame->hd.type == NGHTTP2_DATA || frame->hd.type == NGHTTP2_HEADERS)) {
       watch->end_stream = true;

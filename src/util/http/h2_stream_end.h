@@ -15,7 +15,7 @@ namespace velk::http {
 
 struct H2StreamWatch {
   CURL* easy = nullptr;     // the transfer whose stream is watched
-  bool seen = false;        // the watch saw a frame of its stream at all
+  bool saw_frame = false;   // of its stream, any at all
   bool end_stream = false;  // a frame of its stream carried END_STREAM
 };
 

@@ -34,9 +34,9 @@ bool TlsIsOpenSsl() {
 }  // namespace
 
 bool WatchTlsClose(CURL* easy, TlsCloseWatch* watch) {
-  watch->watching = TlsIsOpenSsl() && curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnSslContext) == CURLE_OK &&
-                    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, watch) == CURLE_OK;
-  return watch->watching;
+  watch->installed = TlsIsOpenSsl() && curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnSslContext) == CURLE_OK &&
+                     curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, watch) == CURLE_OK;
+  return watch->installed;
 }
 
 void NoteTlsOrigin(CURL* easy, TlsCloseWatch* watch) {

@@ -12,7 +12,7 @@
 namespace velk::http {
 
 struct TlsCloseWatch {
-  bool watching = false;  // libcurl took the watch
+  bool installed = false;  // libcurl took the watch
   // The server's own TLS session, known from the reply's head on: through
   // an HTTPS proxy the proxy's session lies beneath it, with its own alert.
   const void* origin = nullptr;

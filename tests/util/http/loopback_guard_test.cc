@@ -36,10 +36,10 @@ struct Case {
 };
 
 const std::vector<Case> kCases = {
-    {"127.0.0.1", true},     {"127.255.255.254", true}, {"0.0.0.0", true},         {"::1", true},
-    {"::", true},            {"::ffff:127.0.0.1", true}, {"::ffff:0.0.0.0", true}, {"126.255.255.255", false},
-    {"128.0.0.1", false},    {"10.0.0.1", false},        {"::2", false},           {"::ffff:10.0.0.1", false},
-    {"fe80::1", false},      {"0.0.0.1", false},
+    {"127.0.0.1", true},  {"127.255.255.254", true},  {"0.0.0.0", true},        {"::1", true},
+    {"::", true},         {"::ffff:127.0.0.1", true}, {"::ffff:0.0.0.0", true}, {"126.255.255.255", false},
+    {"128.0.0.1", false}, {"10.0.0.1", false},        {"::2", false},           {"::ffff:10.0.0.1", false},
+    {"fe80::1", false},   {"0.0.0.1", false},
 };
 
 // The guarded port on every address of this machine's loopback, and nothing

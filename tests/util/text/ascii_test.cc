@@ -46,7 +46,10 @@ TEST(TrimBlanks, DropsSpacesAndTabsAtEitherEndOnly) {
            {"\r\n", "\r\n"},
            {" 5\r ", "5\r"},
            {"\v5\f", "\v5\f"},
-           {"\xC2\xA0" "5\xC2\xA0", "\xC2\xA0" "5\xC2\xA0"},
+           {"\xC2\xA0"
+            "5\xC2\xA0",
+            "\xC2\xA0"
+            "5\xC2\xA0"},
        }) {
     EXPECT_EQ(TrimBlanks(c.text), c.trimmed) << c.text;
   }

@@ -3,6 +3,7 @@
 #include "service/catalogue_service.h"
 #include "service/default_endpoints.h"
 #include "service/envelope.h"
+#include "service/service_errors.h"
 #include "service/service_url.h"
 #include "util/http/client.h"
 #include "util/text/lower.h"

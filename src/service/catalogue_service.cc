@@ -1,6 +1,7 @@
 // The catalogue query at the model endpoint.
 #include "service/catalogue_service.h"
 
+#include "service/service_errors.h"
 #include "service/service_url.h"
 #include "util/http/client.h"
 

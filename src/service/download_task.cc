@@ -11,6 +11,7 @@
 #include "service/download_paths.h"
 #include "service/downloader.h"
 #include "service/progress_writer.h"
+#include "service/service_errors.h"
 #include "util/error.h"
 #include "util/http/client.h"
 #include "util/http/status_phrase.h"
@@ -33,7 +34,7 @@ class FileSink : public http::BodySink {
   Status Begin(const http::ReplyHead& head) override {
     // The file is written only through its descriptor; a name that has gone
     // meanwhile (its directory removed, say) fails as an open of it would.
-    if (!file_.Linked()) {
+    if (!file_.HasName()) {
       open_error_ = SystemError("open", file_.path(), ENOENT);
       return Fail(*open_error_);
     }

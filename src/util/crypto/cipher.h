@@ -18,7 +18,7 @@ Result<std::string> AesDecryptCBC(std::string_view stored, std::string_view key)
 
 // The MD5 digest of the text's bytes as 32 lower-case hex digits. Fails only
 // when the crypto library cannot digest at all.
-Result<std::string> Md5Str(std::string_view text);
+Result<std::string> Md5Hex(std::string_view text);
 
 // The cipher's own padding; exposed for its tests only.
 namespace crypto_detail {

@@ -1,6 +1,6 @@
-// The account cipher: AES-CBC with the key's first 16 bytes as IV, PKCS#5
-// padding and a Base64 stored form; and the digest that a password is sent
-// as.
+// A cipher for short texts kept at rest: AES-CBC with the key's first 16
+// bytes as IV, PKCS#5 padding and a Base64 stored form; and the MD5 digest
+// in hex.
 #pragma once
 
 #include <string>

@@ -135,7 +135,7 @@ class Reader {
   // A frame around a T: the frame's own fields only checked, the payload
   // read as data that went through a generic map.
   template <Frame F, class T>
-  bool Payload(sj::document& document, T& payload) {
+  bool ReadPayload(sj::document& document, T& payload) {
     sj::json_type type;
     if (document.type().get(type)) return false;
     if (type == sj::json_type::null) {
@@ -251,7 +251,7 @@ class Reader {
 
   template <Record R>
   // The walk of a record is inlined whole: called apart, its small steps
-  // cost the catalogue reading a tenth of its time.
+  // cost the reading of a long list of records a tenth of its time.
   [[gnu::flatten]] bool ReadRecord(sj::value& value, R& out, Source source) {
     Nested level(depth_);
     sj::object object;
@@ -285,17 +285,16 @@ class Reader {
 }  // namespace fast
 
 // The payload of a frame read by the fast reader alone, or nothing when the
-// text is to go the generic way; the sink may then have taken some items.
-// When it gives anything, it gives what the generic reader gives for the
-// same text: the frame's fields decoded from the parsed value, and the
-// payload (the last member under F::kPayloadKey, null or absent giving an
-// all-zero T) decoded as Source::kThroughGenericMap.
+// body is to go the generic way; the sink may then have taken some items.
+// When it gives anything, it gives what the generic reader gives: the
+// frame's own fields decoded from the parsed body as Source::kDocument, and
+// the payload as Source::kThroughGenericMap (null or absent: an all-zero T).
 template <Frame F, class T, class Item>
 std::optional<T> TryReadPayloadFast(const std::string& body, ItemSink<Item>* sink) {
   fast::Document document;
   if (!document.Open(body)) return std::nullopt;
   T payload{};
-  if (!fast::Reader<Item>(sink).template Payload<F>(document.get(), payload)) return std::nullopt;
+  if (!fast::Reader<Item>(sink).template ReadPayload<F>(document.get(), payload)) return std::nullopt;
   return payload;
 }
 

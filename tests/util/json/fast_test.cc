@@ -16,8 +16,8 @@ struct Part {
   std::string name;
   std::int64_t size = 0;
   std::vector<std::string> tags;
-  static constexpr auto kFields = std::tuple{json::field("name", &Part::name), json::field("size", &Part::size),
-                                             json::field("tags", &Part::tags)};
+  static constexpr auto kFields =
+      std::tuple{json::field("name", &Part::name), json::field("size", &Part::size), json::field("tags", &Part::tags)};
 };
 
 struct Contents {

@@ -17,7 +17,7 @@
 #include "models/catalogue.h"
 #include "service/catalogue_reply.h"
 #include "service/envelope.h"
-#include "util/json/fast.h"
+#include "service/envelope_fast.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return velk::DecodeData<velk::ModelPage>(*response);
   }();
 
-  if (auto quick = velk::json::ReadEnvelopeDataQuickly<velk::ModelPage>(body, static_cast<velk::ModelSink*>(nullptr));
+  if (auto quick = velk::TryReadEnvelopeDataFast<velk::ModelPage>(body, static_cast<velk::ModelSink*>(nullptr));
       quick && !(generic && Same(*quick, *generic))) {
     std::fprintf(stderr, "the quick route takes a text the generic route reads otherwise: %s\n",
                  generic ? "another page" : generic.error().text.c_str());

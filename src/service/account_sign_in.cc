@@ -4,6 +4,7 @@
 #include "service/auth_status_error.h"
 #include "service/envelope.h"
 #include "service/remote_request.h"
+#include "service/service_errors.h"
 #include "service/service_url.h"
 #include "util/crypto/cipher.h"
 #include "util/http/client.h"
@@ -14,7 +15,7 @@ std::expected<TokenInfo, AccountService::LoginFailure> AccountService::SignIn(Ac
                                                                               const EndpointPair& endpoints) const {
   auto unreadable = [] { return std::unexpected(LoginFailure{kInvalidAccountError}); };
   // Without the digest the typed password would go out as it stands.
-  auto digest = Md5Str(record.password);
+  auto digest = Md5Hex(record.password);
   if (!digest) {
     return std::unexpected(
         LoginFailure{Error{"Cannot sign in without the password's MD5 digest: " + digest.error().text}});

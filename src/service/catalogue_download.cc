@@ -4,6 +4,7 @@
 #include "service/default_endpoints.h"
 #include "service/envelope.h"
 #include "service/remote_request.h"
+#include "service/service_errors.h"
 #include "service/service_url.h"
 #include "util/http/client.h"
 #include "util/text/lower.h"

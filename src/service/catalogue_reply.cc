@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "service/envelope.h"
-#include "util/json/fast.h"
+#include "service/envelope_fast.h"
 
 namespace velk {
 
 Result<ModelPage> ReadModelPage(const std::string& body, ModelSink* sink) {
-  if (auto page = json::ReadEnvelopeDataQuickly<ModelPage>(body, sink)) return std::move(*page);
+  if (auto page = TryReadEnvelopeDataFast<ModelPage>(body, sink)) return std::move(*page);
   if (sink) sink->Restart();
   auto envelope = ReadEnvelope(body);
   if (!envelope) return Fail(envelope.error());

@@ -2,6 +2,7 @@
 #include "service/catalogue_service.h"
 
 #include "service/remote_request.h"
+#include "service/service_errors.h"
 #include "service/service_url.h"
 #include "util/http/client.h"
 

@@ -12,6 +12,7 @@
 #include "service/downloader.h"
 #include "service/progress_writer.h"
 #include "service/remote_request.h"
+#include "service/service_errors.h"
 #include "util/error.h"
 #include "util/http/client.h"
 #include "util/http/status_phrase.h"
@@ -34,7 +35,7 @@ class FileSink : public http::BodySink {
   Status Begin(const http::ReplyHead& head) override {
     // The file is written only through its descriptor; a name that has gone
     // meanwhile (its directory removed, say) fails as an open of it would.
-    if (!file_.Linked()) {
+    if (!file_.HasName()) {
       open_error_ = SystemError("open", file_.path(), ENOENT);
       return Fail(*open_error_);
     }

@@ -15,6 +15,7 @@
 
 #include "models/rename_request.h"
 #include "service/download_paths.h"
+#include "service/service_errors.h"
 #include "service/service_url.h"
 #include "util/http/client.h"
 #include "util/json/json.h"

@@ -14,7 +14,8 @@ bool IgnoredByEnvelope(std::string_view key) { return !IsEnvelopeKey(key); }
 
 bool IsEnvelopeKey(std::string_view key) {
   std::size_t next = 0;
-  return json::MatchKey(json::kKeys<EnvelopeFields>, key, next) >= 0 || EqualsIgnoringAsciiCase(key, kEnvelopeData);
+  return json::MatchKey(json::kKeys<EnvelopeFields>, key, next) >= 0 ||
+         EqualsIgnoringAsciiCase(key, EnvelopeFields::kPayloadKey);
 }
 
 Result<Response> ReadEnvelope(std::string_view body) {
@@ -39,7 +40,7 @@ Result<Response> ReadParsedEnvelope(json::Value parsed) {
   if (document->is_object()) {
     // "data" takes any value; like every field, the last matching key wins.
     for (const auto& [key, value] : document->get_ref<const json::Value::object_t&>()) {
-      if (EqualsIgnoringAsciiCase(key, kEnvelopeData)) response.data = &value;
+      if (EqualsIgnoringAsciiCase(key, EnvelopeFields::kPayloadKey)) response.data = &value;
     }
     if (response.data && response.data->is_null()) response.data = nullptr;
   }

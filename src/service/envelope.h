@@ -30,8 +30,8 @@ struct EnvelopeFields {
   static constexpr auto kFields =
       std::tuple{json::field("code", &EnvelopeFields::code), json::field("msg", &EnvelopeFields::msg),
                  json::field("message", &EnvelopeFields::message)};
+  static constexpr std::string_view kPayloadKey = "data";
 };
-inline constexpr std::string_view kEnvelopeData = "data";
 
 // Whether a key of the envelope names one of its own fields or "data".
 bool IsEnvelopeKey(std::string_view key);
@@ -57,7 +57,7 @@ Result<Response> ReadParsedEnvelope(json::Value document);
 template <class T>
 Result<T> DecodeData(const Response& response) {
   if (response.data == nullptr) return T{};
-  return json::DecodeValue<T>(*response.data, json::Source::kGeneric);
+  return json::DecodeValue<T>(*response.data, json::Source::kThroughGenericMap);
 }
 
 // The error a failed reply reports: the "en" text of the record when the

@@ -21,10 +21,4 @@ inline std::unexpected<Error> Fail(std::string text) { return std::unexpected<Er
 
 inline std::unexpected<Error> Fail(const Error& error) { return std::unexpected<Error>(error); }
 
-// The fixed errors of the service layer.
-inline const Error kInvalidAccountError{"Invalid account, please login"};
-inline const Error kModelNotFoundError{"Model not found"};
-inline const Error kNetworkError{"Please check your network connection or configured domain name"};
-inline const Error kModelListError{"Unable to retrieve model list"};
-
 }  // namespace velk

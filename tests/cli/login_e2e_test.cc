@@ -40,7 +40,7 @@ const std::string kModelBase = test::LoopbackUrl(test::kModelPort);
 
 // The log-in body the remote must see for these credentials.
 std::string LoginBody(const std::string& account, const std::string& password, const std::string& server = kModelBase) {
-  return json::Encode(AccountRecord{account, *Md5Str(password), server});
+  return json::Encode(AccountRecord{account, *Md5Hex(password), server});
 }
 
 // The account as the local service received it, deciphered.

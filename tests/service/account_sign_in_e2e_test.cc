@@ -5,6 +5,7 @@
 #include <set>
 
 #include "service/account_key.h"
+#include "service/service_errors.h"
 #include "service/services.h"
 #include "support/paths.h"
 #include "support/peer.h"

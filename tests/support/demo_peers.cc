@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
 
   auth.On("POST", kLoginPath, [&](const SeenRequest& r) {
     auto req = velk::json::Decode<Account>(r.body);
-    auto digest = velk::Md5Str(kDemoPassword);
+    auto digest = velk::Md5Hex(kDemoPassword);
     if (req && digest && req->account == kDemoUser && req->password == *digest) {
       return Reply::Envelope(200, std::string("{\"access_token\":\"") + kDemoToken + "\",\"refresh_token\":\"r\"}");
     }

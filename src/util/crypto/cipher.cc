@@ -82,7 +82,7 @@ Result<std::string> AesEncryptCBC(std::string_view plain, std::string_view key) 
   return base64::Encode(*sealed);
 }
 
-Result<std::string> Md5Str(std::string_view text) {
+Result<std::string> Md5Hex(std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   // Only a crippled library (MD5 disabled) gets here; better an error than

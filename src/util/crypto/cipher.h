@@ -1,6 +1,6 @@
-// The account cipher: AES-CBC with the key's first 16 bytes as IV, PKCS#5
-// padding and a Base64 stored form; and the digest that a password is sent
-// as.
+// A cipher for short texts kept at rest: AES-CBC with the key's first 16
+// bytes as IV, PKCS#5 padding and a Base64 stored form; and the MD5 digest
+// in hex.
 #pragma once
 
 #include <string>
@@ -18,7 +18,7 @@ Result<std::string> AesDecryptCBC(std::string_view stored, std::string_view key)
 
 // The MD5 digest of the text's bytes as 32 lower-case hex digits. Fails only
 // when the crypto library cannot digest at all.
-Result<std::string> Md5Str(std::string_view text);
+Result<std::string> Md5Hex(std::string_view text);
 
 // The cipher's own padding; exposed for its tests only.
 namespace crypto_detail {

@@ -10,10 +10,10 @@ bool Document::Open(const std::string& body) {
     copy_ = simdjson::padded_string(body);
     text = copy_;
   }
-  // The parser's index of a large reply is as fresh as the reply's buffer
-  // and asks for huge pages likewise: velk list on catalogues of 10,000 and
-  // 40,000 models (19 and 78 MB) runs 6 to 9% faster, with a third to a half
-  // of the page faults.
+  // The parser's index of a large body is as fresh as the body's buffer and
+  // asks for huge pages likewise: velk list on bodies of 19 and 78 MB (10,000
+  // and 40,000 models) runs 6 to 9% faster, with a third to a half of the
+  // page faults.
   const bool large = text.length() >= kHugePagesFromBytes;
   const auto before = large ? LargeAnonymousMappings(kHugePagesFromBytes) : std::vector<std::uintptr_t>{};
   // The walk goes no deeper than the rules allow; the parser counts the

@@ -1,18 +1,19 @@
-// The fast JSON reader, for the one reply that can run to tens of megabytes.
-// The generic reader (util/json/json.h) parses the whole body into one value,
-// writes the envelope's "data" back and decodes it again; that value is
-// several times the body's size. Here simdjson's On-Demand parser walks the
-// body once and the records are filled as it goes, by the same field tables
-// and rules (util/json/rules.h). Whatever could make the two readers part is
-// left to the generic one, which then gives the record or words the error:
-// any failure, a field met twice in one object, every text simdjson refuses
-// but the rules accept (invalid UTF-8, lone surrogates, a byte-order mark),
-// and lists and objects nested deeper than the rules allow.
+// The fast JSON reader, for bodies that can run to tens of megabytes. The
+// generic reader (util/json/json.h) parses the whole body into one value and
+// decodes the records from it; that value is several times the body's size.
+// Here simdjson's On-Demand parser walks the body once and the records are
+// filled as it goes, by the same field tables and rules (util/json/rules.h).
+// Whatever could make the two readers part is left to the generic one, which
+// then gives the record or words the error: any failure, a field met twice in
+// one object, every text simdjson refuses but the rules accept (invalid
+// UTF-8, lone surrogates, a byte-order mark), and lists and objects nested
+// deeper than the rules allow.
 #pragma once
 
 #include <simdjson.h>
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -23,12 +24,19 @@
 #include <utility>
 #include <vector>
 
-#include "service/envelope.h"
 #include "util/json/json.h"
 
 namespace velk::json {
 
 static_assert(kFastReadPadding >= simdjson::SIMDJSON_PADDING);
+
+// A record that frames one more value: a text of it is an object holding the
+// record's own fields and, beside them, the payload under kPayloadKey, which
+// matches like a field's key.
+template <class F>
+concept Frame = Record<F> && requires {
+  { F::kPayloadKey } -> std::convertible_to<std::string_view>;
+};
 
 namespace fast {
 
@@ -124,34 +132,35 @@ class Reader {
  public:
   explicit Reader(ItemSink<Item>* sink) : sink_(sink) {}
 
-  // The envelope around a T, the envelope's own fields only checked.
-  template <class T>
-  bool Envelope(sj::document& document, T& data) {
+  // A frame around a T: the frame's own fields only checked, the payload
+  // read as data that went through a generic map.
+  template <Frame F, class T>
+  bool ReadPayload(sj::document& document, T& payload) {
     sj::json_type type;
     if (document.type().get(type)) return false;
     if (type == sj::json_type::null) {
       bool null = false;
       return !document.is_null().get(null) && null && AtEnd(document);
     }
-    sj::object envelope;
-    if (document.get_object().get(envelope)) return false;
+    sj::object frame;
+    if (document.get_object().get(frame)) return false;
     Nested level(depth_);
     if (!level) return false;
-    static constexpr auto kOwn = kKeys<EnvelopeFields>;
-    static constexpr auto kEnvelopeKeys = [] {
+    static constexpr auto kOwn = kKeys<F>;
+    static constexpr auto kFrameKeys = [] {
       std::array<std::string_view, kOwn.size() + 1> keys{};
       for (std::size_t i = 0; i < kOwn.size(); ++i) keys[i] = kOwn[i];
-      keys[kOwn.size()] = kEnvelopeData;
+      keys[kOwn.size()] = F::kPayloadKey;
       return keys;
     }();
-    EnvelopeFields own;
+    F own;
     std::size_t next = 0;
     SeenFields seen;
-    for (auto member : envelope) {
+    for (auto member : frame) {
       sj::field field;
       std::string_view key;
       if (std::move(member).get(field) || !Key(field, key)) return false;
-      const int index = MatchKey(kEnvelopeKeys, key, next);
+      const int index = MatchKey(kFrameKeys, key, next);
       sj::value value = field.value();
       if (index < 0) {
         if (!Skip(value, depth_)) return false;
@@ -160,7 +169,7 @@ class Reader {
       if (!seen.First(index)) return false;
       bool ok = false;
       if (static_cast<std::size_t>(index) == kOwn.size()) {
-        ok = Read(value, data, Source::kGeneric);
+        ok = Read(value, payload, Source::kThroughGenericMap);
       } else {
         VisitField(own, static_cast<std::size_t>(index),
                    [&](std::string_view, auto& member_of) { ok = Read(value, member_of, Source::kDocument); });
@@ -242,7 +251,7 @@ class Reader {
 
   template <Record R>
   // The walk of a record is inlined whole: called apart, its small steps
-  // cost the catalogue reading a tenth of its time.
+  // cost the reading of a long list of records a tenth of its time.
   [[gnu::flatten]] bool ReadRecord(sj::value& value, R& out, Source source) {
     Nested level(depth_);
     sj::object object;
@@ -275,17 +284,18 @@ class Reader {
 
 }  // namespace fast
 
-// The data of an envelope (service/envelope.h) read by the fast reader alone,
-// or nothing when the text is to go the generic way; the sink may then have
-// taken some items. Gives exactly what ReadEnvelope followed by DecodeData<T>
-// gives when it gives anything, with the code not looked at.
-template <class T, class Item>
-std::optional<T> ReadEnvelopeDataQuickly(const std::string& body, ItemSink<Item>* sink) {
+// The payload of a frame read by the fast reader alone, or nothing when the
+// body is to go the generic way; the sink may then have taken some items.
+// When it gives anything, it gives what the generic reader gives: the
+// frame's own fields decoded from the parsed body as Source::kDocument, and
+// the payload as Source::kThroughGenericMap (null or absent: an all-zero T).
+template <Frame F, class T, class Item>
+std::optional<T> TryReadPayloadFast(const std::string& body, ItemSink<Item>* sink) {
   fast::Document document;
   if (!document.Open(body)) return std::nullopt;
-  T data{};
-  if (!fast::Reader<Item>(sink).Envelope(document.get(), data)) return std::nullopt;
-  return data;
+  T payload{};
+  if (!fast::Reader<Item>(sink).template ReadPayload<F>(document.get(), payload)) return std::nullopt;
+  return payload;
 }
 
 }  // namespace velk::json

@@ -40,7 +40,7 @@ void Dismantle(Value& value) noexcept {
 }
 
 std::shared_ptr<const Value> Share(Value value) {
-  DismantledAtExit dismantled(value);  // what is left of it once moved
+  DismantleAtScopeEnd dismantled(value);  // what is left of it once moved
   return std::shared_ptr<const Value>(new Value(std::move(value)), [](const Value* shared) {
     auto* owned = const_cast<Value*>(shared);
     Dismantle(*owned);
@@ -109,7 +109,7 @@ Error KindError(std::string_view want, const Value& got, std::string_view key) {
 }
 
 Result<std::int64_t> ToInt64(const Value& v, Source source, std::string_view key) {
-  if (source == Source::kGeneric && v.is_number()) {
+  if (source == Source::kThroughGenericMap && v.is_number()) {
     if (auto whole = WholeNumber(v.get<double>())) return *whole;
     return Fail(KindError("integer", v, key));
   }
@@ -125,7 +125,7 @@ std::vector<const Member*> Members(const Value& object, Source source) {
   std::vector<const Member*> members;
   members.reserve(entries.size());
   for (const auto& entry : entries) members.push_back(&entry);
-  if (source == Source::kGeneric) {
+  if (source == Source::kThroughGenericMap) {
     // A generic map is written back with its keys in byte order.
     std::stable_sort(members.begin(), members.end(), [](auto* a, auto* b) { return a->first < b->first; });
   }

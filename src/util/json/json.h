@@ -1,7 +1,7 @@
 // The one JSON codec of the client. Records describe themselves with a table
 // of (key, member) pairs (util/json/rules.h); one encoder and two readers
 // walk those tables: the generic one here, over a parsed value, and the fast
-// one (util/json/fast.h) for the one reply that runs to tens of megabytes.
+// one (util/json/fast.h) for bodies that run to tens of megabytes.
 //
 // Reading: exactly one value, by the rules in util/json/rules.h; null or a
 // missing key leaves the zero value; a value of the wrong kind fails.
@@ -49,12 +49,12 @@ void Dismantle(Value& value) noexcept;
 std::shared_ptr<const Value> Share(Value value);
 
 // Dismantles a value when it goes, also when an exception passes.
-class DismantledAtExit {
+class DismantleAtScopeEnd {
  public:
-  explicit DismantledAtExit(Value& value) : value_(value) {}
-  ~DismantledAtExit() { Dismantle(value_); }
-  DismantledAtExit(const DismantledAtExit&) = delete;
-  DismantledAtExit& operator=(const DismantledAtExit&) = delete;
+  explicit DismantleAtScopeEnd(Value& value) : value_(value) {}
+  ~DismantleAtScopeEnd() { Dismantle(value_); }
+  DismantleAtScopeEnd(const DismantleAtScopeEnd&) = delete;
+  DismantleAtScopeEnd& operator=(const DismantleAtScopeEnd&) = delete;
 
  private:
   Value& value_;
@@ -82,8 +82,8 @@ class ItemSink {
 
 // How numbers and keys are seen while decoding.
 enum class Source {
-  kDocument,  // straight from a reply body: integers must be written as such
-  kGeneric,   // the envelope's data: numbers went through a double, keys sorted
+  kDocument,           // straight from a body: integers must be written as such
+  kThroughGenericMap,  // written back from a generic map: numbers went through a double, keys sorted
 };
 
 namespace detail {
@@ -194,7 +194,7 @@ template <class T>
 Result<T> Decode(std::string_view text) {
   auto value = Parse(text);
   if (!value) return Fail(value.error());
-  DismantledAtExit dismantled(*value);
+  DismantleAtScopeEnd dismantled(*value);
   return DecodeValue<T>(*value, Source::kDocument);
 }
 

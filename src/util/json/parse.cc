@@ -278,7 +278,7 @@ class TreeBuilder {
   }
 
   bool Add(Value v) {
-    DismantledAtExit dismantled(v);  // nothing once moved
+    DismantleAtScopeEnd dismantled(v);  // nothing once moved
     if (open_.empty()) {
       root_ = std::move(v);
     } else if (Container& top = open_.back(); top.object) {

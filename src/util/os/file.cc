@@ -30,7 +30,7 @@ OutputFile::~OutputFile() {
   if (cleanup_) {
     // No signal may come between the entry's end and the removal.
     EndingSignalsHeld held;
-    cleanup_->Keep();
+    cleanup_->RemoveNothingOnSignal();
     RemoveOwn();
   } else {
     RemoveOwn();
@@ -47,27 +47,27 @@ void OutputFile::RemoveOwn() noexcept {
 }
 
 void OutputFile::RemovedOnSignalBy(SignalCleanup& cleanup) {
-  cleanup.Point(SignalCleanup::Add(path_, id_));
+  cleanup.RemoveOnSignal(SignalCleanup::MakeEntry(path_, id_));
   cleanup_ = &cleanup;
 }
 
 Status OutputFile::MoveTo(const std::string& to) {
   // Whatever can fail for want of memory comes before the rename.
   std::string moved_to = to;
-  const SignalCleanup::Entry* entry = cleanup_ ? SignalCleanup::Add(to, id_) : nullptr;
+  const SignalCleanup::Entry* entry = cleanup_ ? SignalCleanup::MakeEntry(to, id_) : nullptr;
   std::optional<EndingSignalsHeld> held;
   if (cleanup_) held.emplace();
   // Whatever another user put at the name meanwhile is not ours to place.
   if (!IsAt(path_)) return Fail(Error{"rename " + path_ + ": replaced by another file"});
   if (std::rename(path_.c_str(), moved_to.c_str()) != 0) return Fail(SystemError("rename", path_, errno));
   path_.swap(moved_to);
-  if (cleanup_) cleanup_->Point(entry);
+  if (cleanup_) cleanup_->RemoveOnSignal(entry);
   return {};
 }
 
 void OutputFile::Keep() noexcept {
   kept_ = true;
-  if (cleanup_) cleanup_->Keep();
+  if (cleanup_) cleanup_->RemoveNothingOnSignal();
 }
 
 Status OutputFile::Sync() {
@@ -79,7 +79,7 @@ Status OutputFile::Sync() {
   return {};
 }
 
-bool OutputFile::Linked() const {
+bool OutputFile::HasName() const {
   struct stat st;
   return fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_nlink > 0;
 }

@@ -47,7 +47,7 @@ class OutputFile : public ByteWriter {
   Status Sync();
   // Whether the file still has a name; false once it was removed or
   // replaced. True after Close.
-  bool Linked() const;
+  bool HasName() const;
   // Whether `path` names this very file rather than whatever was put there.
   bool IsAt(const std::string& path) const;
   void Close();

@@ -40,17 +40,17 @@ SignalCleanup::SignalCleanup() {
 }
 
 SignalCleanup::~SignalCleanup() {
-  Keep();
+  RemoveNothingOnSignal();
   handlers_.reset();
   sigaction(SIGPIPE, &pipe_before_, nullptr);
 }
 
-const SignalCleanup::Entry* SignalCleanup::Add(std::string path, FileIdentity id) {
+const SignalCleanup::Entry* SignalCleanup::MakeEntry(std::string path, FileIdentity id) {
   published.push_back(Entry{std::move(path), id});
   return &published.back();
 }
 
-void SignalCleanup::Point(const Entry* entry) noexcept { current.store(entry, std::memory_order_release); }
+void SignalCleanup::RemoveOnSignal(const Entry* entry) noexcept { current.store(entry, std::memory_order_release); }
 
 EndingSignalsHeld::EndingSignalsHeld() {
   const sigset_t set = EndingSignalSet();

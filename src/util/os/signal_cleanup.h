@@ -40,17 +40,16 @@ class SignalCleanup {
   SignalCleanup(const SignalCleanup&) = delete;
   SignalCleanup& operator=(const SignalCleanup&) = delete;
 
-  // Makes an entry that Point can publish later without allocating; it stays
-  // valid for the rest of the process. Changes nothing yet. One thread at a
-  // time.
-  static const Entry* Add(std::string path, FileIdentity id);
+  // Makes an entry that RemoveOnSignal can publish later without
+  // allocating; it stays valid for the rest of the process. Changes nothing
+  // yet. One thread at a time.
+  static const Entry* MakeEntry(std::string path, FileIdentity id);
   // From now on a signal removes this entry's file; nullptr: nothing.
   // Never fails.
-  void Point(const Entry* entry) noexcept;
-  // Add and Point in one.
-  void Remove(std::string path, FileIdentity id) { Point(Add(std::move(path), id)); }
-  // From now on a signal removes nothing.
-  void Keep() noexcept { Point(nullptr); }
+  void RemoveOnSignal(const Entry* entry) noexcept;
+  // MakeEntry and RemoveOnSignal in one.
+  void RemoveOnSignal(std::string path, FileIdentity id) { RemoveOnSignal(MakeEntry(std::move(path), id)); }
+  void RemoveNothingOnSignal() noexcept { RemoveOnSignal(nullptr); }
 
  private:
   std::optional<EndingSignalHandlers> handlers_;
@@ -58,8 +57,8 @@ class SignalCleanup {
 };
 
 // Blocks the ending signals on the calling thread while it lives, so that a
-// step and the Point that covers it happen as one. A thread started meanwhile
-// keeps them blocked for its whole life.
+// step and the RemoveOnSignal that covers it happen as one. A thread started
+// meanwhile keeps them blocked for its whole life.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld();

@@ -3,7 +3,7 @@
 namespace velk::utf8 {
 
 Decoded Decode(std::string_view text, std::size_t pos) {
-  constexpr Decoded kBad{kInvalid, 1, false};
+  constexpr Decoded kBad{kReplacementCharacter, 1, false};
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(pos);
   if (lead < 0x80) return {lead, 1, true};

@@ -7,14 +7,15 @@
 
 namespace velk::utf8 {
 
-inline constexpr char32_t kInvalid = 0xFFFD;
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 struct Decoded {
   char32_t code_point;
   std::size_t length;  // in bytes
   // False for a byte that does not start a well-formed sequence (bad lead or
   // continuation, overlong, surrogate, above U+10FFFF, cut short): it stands
-  // alone, length 1, as kInvalid. A real U+FFFD in the text is valid.
+  // alone, length 1, as kReplacementCharacter. A real U+FFFD in the text is
+  // valid.
   bool valid;
 };
 
@@ -22,7 +23,7 @@ struct Decoded {
 Decoded Decode(std::string_view text, std::size_t pos);
 
 // Decodes the code point at text[pos] and advances pos past it; an invalid
-// byte gives kInvalid.
+// byte gives kReplacementCharacter.
 char32_t Next(std::string_view text, std::size_t& pos);
 
 // The number of code points, each invalid byte counting as one.

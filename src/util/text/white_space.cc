@@ -29,7 +29,7 @@ std::string_view TrimSpace(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t start = pos;
     char32_t c = utf8::Next(text, pos);
-    if (c == utf8::kInvalid || !IsWhiteSpace(c)) {
+    if (c == utf8::kReplacementCharacter || !IsWhiteSpace(c)) {
       if (begin == text.size()) begin = start;
       end = pos;
     }

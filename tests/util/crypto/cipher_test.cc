@@ -189,7 +189,7 @@ TEST(Pkcs5, UnpadsByLastByteOnly) {
   EXPECT_FALSE(Pkcs5Unpad("ab\x05"));  // more padding than bytes
 }
 
-TEST(Md5Str, MatchesRfc1321Suite) {
+TEST(Md5Hex, MatchesRfc1321Suite) {
   struct Row {
     std::string_view text;
     std::string_view digest;
@@ -204,14 +204,14 @@ TEST(Md5Str, MatchesRfc1321Suite) {
            Row{"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
                "57edf4a22be3c955ac49da2e2107b67a"},
        }) {
-    EXPECT_EQ(Md5Str(row.text).value_or("?"), row.digest) << row.text;
+    EXPECT_EQ(Md5Hex(row.text).value_or("?"), row.digest) << row.text;
   }
 }
 
-TEST(Md5Str, DigestsBytesUnchanged) {
+TEST(Md5Hex, DigestsBytesUnchanged) {
   // Nothing trimmed: surrounding blanks change the digest.
-  EXPECT_NE(Md5Str(" abc").value_or("?"), Md5Str("abc").value_or("?"));
-  auto digest = Md5Str("пароль\xff");
+  EXPECT_NE(Md5Hex(" abc").value_or("?"), Md5Hex("abc").value_or("?"));
+  auto digest = Md5Hex("пароль\xff");
   ASSERT_TRUE(digest);
   ASSERT_EQ(digest->size(), 32u);
   EXPECT_EQ(digest->find_first_not_of("0123456789abcdef"), std::string::npos) << *digest;

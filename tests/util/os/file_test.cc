@@ -78,7 +78,7 @@ TEST(CreateUniqueFile, WritesGoToTheCreatedFileWhateverReplacesItsName) {
   auto created = CreateUniqueFile(tmp.path() + "/.m.bin.", ".part");
   ASSERT_TRUE(created) << created.error().text;
   OutputFile& file = **created;
-  EXPECT_TRUE(file.Linked());
+  EXPECT_TRUE(file.HasName());
 
   const std::string planted = tmp.path() + "/planted";
   ASSERT_EQ(symlink(outside.c_str(), planted.c_str()), 0);
@@ -88,7 +88,7 @@ TEST(CreateUniqueFile, WritesGoToTheCreatedFileWhateverReplacesItsName) {
   EXPECT_EQ(written.count, 4u);
   EXPECT_FALSE(written.error);
   EXPECT_TRUE(file.Sync());
-  EXPECT_FALSE(file.Linked()) << "the created file has lost its name";
+  EXPECT_FALSE(file.HasName()) << "the created file has lost its name";
   EXPECT_FALSE(file.IsAt(file.path())) << "the symlink is not the created file";
   file.Close();
   EXPECT_EQ(test::ReadFile(outside), "precious");

@@ -66,8 +66,8 @@ TEST(SignalCleanup, AnEndingSignalRemovesTheFileThenEndsTheProcessByIt) {
     for (const auto& path : {part, other}) std::ofstream(path) << "x";
     int ended = InChild([&] {
       SignalCleanup cleanup;
-      cleanup.Remove(other, IdOf(other));
-      cleanup.Remove(part, IdOf(part));
+      cleanup.RemoveOnSignal(other, IdOf(other));
+      cleanup.RemoveOnSignal(part, IdOf(part));
       raise(sig);
       _exit(3);
     });
@@ -88,7 +88,7 @@ TEST(SignalCleanup, OnlyTheFileToldOfGoesNotAnotherAtItsName) {
     std::ofstream(other) << "theirs";
     EXPECT_EQ(InChild([&] {
                 SignalCleanup cleanup;
-                cleanup.Remove(part, IdOf(part));
+                cleanup.RemoveOnSignal(part, IdOf(part));
                 if (rename(part.c_str(), moved.c_str()) != 0) _exit(12);
                 if (symlinked ? symlink(moved.c_str(), part.c_str()) != 0 : rename(other.c_str(), part.c_str()) != 0) {
                   _exit(13);
@@ -102,14 +102,14 @@ TEST(SignalCleanup, OnlyTheFileToldOfGoesNotAnotherAtItsName) {
   }
 }
 
-TEST(SignalCleanup, KeepRemovesNothingAndIgnoredSignalsStayIgnored) {
+TEST(SignalCleanup, RemovingNothingKeepsTheFileAndIgnoredSignalsStayIgnored) {
   test::TempDir tmp;
   const std::string kept = tmp.path() + "/m.bin";
   std::ofstream(kept) << "x";
   EXPECT_EQ(InChild([&] {
               SignalCleanup cleanup;
-              cleanup.Remove(kept, IdOf(kept));
-              cleanup.Keep();
+              cleanup.RemoveOnSignal(kept, IdOf(kept));
+              cleanup.RemoveNothingOnSignal();
               raise(SIGTERM);
             }),
             SIGTERM);
@@ -118,7 +118,7 @@ TEST(SignalCleanup, KeepRemovesNothingAndIgnoredSignalsStayIgnored) {
   EXPECT_EQ(InChild([&] {
               signal(SIGHUP, SIG_IGN);
               SignalCleanup cleanup;
-              cleanup.Remove(kept, IdOf(kept));
+              cleanup.RemoveOnSignal(kept, IdOf(kept));
               raise(SIGHUP);
               _exit(4);
             }),
@@ -152,12 +152,12 @@ TEST(SignalCleanup, HeldSignalsWaitUntilTheStepIsDone) {
   EXPECT_EQ(InChild([&] {
               SignalCleanup cleanup;
               const FileIdentity id = IdOf(before);
-              cleanup.Remove(before, id);
+              cleanup.RemoveOnSignal(before, id);
               {
                 EndingSignalsHeld held;
                 raise(SIGINT);
                 if (rename(before.c_str(), after.c_str()) != 0) _exit(10);
-                cleanup.Remove(after, id);
+                cleanup.RemoveOnSignal(after, id);
               }
               _exit(11);
             }),

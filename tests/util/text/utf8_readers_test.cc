@@ -24,7 +24,7 @@ struct Row {
   bool backquoted;                    // cli::QuoteList puts it between back-quotes
 };
 
-constexpr char32_t x = utf8::kInvalid;
+constexpr char32_t x = utf8::kReplacementCharacter;
 
 const std::vector<Row> kRows = {
     // Stray continuation bytes and leads that never start a sequence.

@@ -18,7 +18,7 @@ TEST(Utf8, DecodesWellFormedSequences) {
 }
 
 TEST(Utf8, InvalidBytesCountOneEach) {
-  const char32_t x = utf8::kInvalid;
+  const char32_t x = utf8::kReplacementCharacter;
   struct Row {
     std::string_view text;
     std::vector<char32_t> want;

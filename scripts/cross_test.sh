@@ -4,10 +4,11 @@
 # by CMake's cross-compiling emulator; the programs they spawn (velk, and
 # velk again through a shell's PATH) by VELK_TEST_EMULATOR (see
 # tests/support/emulator.h), so the kernel's binfmt_misc is not needed.
-# Usage: scripts/cross_test.sh [BUILD_DIR]
+# Usage: scripts/cross_test.sh [BUILD_DIR] [extra cmake args...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-aarch64}
+shift || true
 
 # The native tools (CMake, Ninja, shells for the completion tests, ...), the
 # AArch64 compiler and the emulator; the AArch64 libraries go into a sysroot
@@ -17,7 +18,7 @@ sysroot=$PWD/sysroot-aarch64
 scripts/aarch64_sysroot.sh "$sysroot"
 
 nice scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" \
-  -DVELK_AARCH64_SYSROOT="$sysroot"
+  -DVELK_AARCH64_SYSROOT="$sysroot" "$@"
 
 # The program as it installs, which must be built for AArch64.
 stage=$(mktemp -d)

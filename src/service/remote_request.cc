@@ -15,7 +15,7 @@ constexpr std::chrono::seconds kStallLimit{VELK_STALL_SECONDS};
 http::Request ToRemoteService(http::Request request) {
   request.stall_limit = kStallLimit;
   request.redirect_guard =
-      http::LoopbackGuard{.port = kLocalPortNumber, .refusal = "redirect to the local management service refused"};
+      http::LoopbackGuard{.port = kLocalPort, .refusal = "redirect to the local management service refused"};
   return request;
 }
 

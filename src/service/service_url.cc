@@ -6,7 +6,7 @@ std::string LocalUrl(std::string_view path) {
   std::string url = "http://";
   url += kLocalHost;
   url += ':';
-  url += kLocalPort;
+  url += std::to_string(kLocalPort);
   url += path;
   return url;
 }

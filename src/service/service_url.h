@@ -9,14 +9,7 @@ namespace velk {
 
 // The local management service listens here, and only here.
 inline constexpr std::string_view kLocalHost = "127.0.0.1";
-inline constexpr std::string_view kLocalPort = "50511";
-
-// kLocalPort as a number.
-inline constexpr int kLocalPortNumber = [] {
-  int number = 0;
-  for (char digit : kLocalPort) number = number * 10 + (digit - '0');
-  return number;
-}();
+inline constexpr int kLocalPort = 50511;
 
 // "http://127.0.0.1:50511" + path.
 std::string LocalUrl(std::string_view path);

@@ -20,6 +20,7 @@
 #include "support/listener.h"
 #include "support/paths.h"
 #include "support/peer.h"
+#include "support/proxied_names.h"
 #include "support/raw_peer.h"
 #include "support/run.h"
 #include "support/scoped_env.h"
@@ -418,30 +419,21 @@ TEST(HttpClient, BearerFollowsRedirectsOnlyToTheSameHost) {
   EXPECT_FALSE(peer.Requests().back().HasHeader("Authorization"));
 }
 
-// Names that are not loopback go through the proxies of the environment: a
-// plain peer that answers absolute-form requests itself, and a CONNECT proxy
-// in front of a TLS peer; so every request is seen with its headers.
+// Between names that go through the proxies, where every request is seen
+// with its headers.
 TEST(HttpClient, BearerFollowsARedirectOnlyWhereSchemeHostAndPortAllow) {
-  test::TestCa ca;
-  ASSERT_TRUE(test::TrustOnlyInThisProcess(ca.cert_path()));
-  const test::ServerCert cert = ca.Issue({"example.test", "api.example.test"});
-  constexpr int kTlsPort = test::kSecondPeerPort;
-  Peer direct(kPort);
-  Peer plain_proxy(kProxyPort);
-  Peer tls(kTlsPort, cert.cert_path, cert.key_path);
-  test::ConnectProxy tunnel(test::kTunnelPort);
-  test::ScopedEnv http_proxy("HTTP_PROXY", plain_proxy.url());
-  test::ScopedEnv https_proxy("HTTPS_PROXY", tunnel.url());
+  test::ProxiedNames names;
+  ASSERT_TRUE(names.trusted);
+  const std::string& on_plain = names.on_plain;
+  const std::string& on_tls = names.on_tls;
+  const std::string& plain = names.plain;
+  const std::string& secure = names.secure;
 
   struct Case {
     std::string first;
     std::string next;
     bool kept;
   };
-  const std::string on_plain = ":" + std::to_string(kPort);
-  const std::string on_tls = ":" + std::to_string(kTlsPort);
-  const std::string plain = "http://example.test" + on_plain;
-  const std::string secure = "https://example.test" + on_tls;
   for (const Case& c : std::vector<Case>{
            {plain + "/a", plain + "/b", true},
            {plain + "/a", "http://api.example.test" + on_plain + "/b", true},
@@ -457,7 +449,7 @@ TEST(HttpClient, BearerFollowsARedirectOnlyWhereSchemeHostAndPortAllow) {
     redirect.status = 302;
     redirect.headers = {{"Location", c.next}};
     // Whichever peer sees the first request answers it with the redirect.
-    for (Peer* peer : {&direct, &plain_proxy, &tls}) {
+    for (Peer* peer : names.peers()) {
       peer->On("GET", "/a", redirect);
       peer->On("GET", c.first, redirect);
       peer->On("GET", "/b", Reply::Json("landed"));
@@ -467,10 +459,9 @@ TEST(HttpClient, BearerFollowsARedirectOnlyWhereSchemeHostAndPortAllow) {
     ASSERT_TRUE(reply) << c.first << " -> " << c.next << ": " << reply.error().text;
     EXPECT_EQ(reply->body, "landed") << c.next;
 
-    const bool next_is_tls = c.next.starts_with("https:");
-    std::vector<test::SeenRequest> seen = next_is_tls ? tls.Requests() : plain_proxy.Requests();
+    std::vector<test::SeenRequest> seen = names.Seeing(c.next).Requests();
     ASSERT_FALSE(seen.empty()) << c.next;
-    EXPECT_EQ(seen.back().path, next_is_tls ? "/b" : c.next);
+    EXPECT_EQ(seen.back().path, c.next.starts_with("https:") ? "/b" : c.next);
     EXPECT_EQ(seen.back().HasHeader("Authorization"), c.kept) << c.first << " -> " << c.next;
   }
 }

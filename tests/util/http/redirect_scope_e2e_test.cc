@@ -16,6 +16,7 @@
 #include "support/hosts_file.h"
 #include "support/paths.h"
 #include "support/peer.h"
+#include "support/proxied_names.h"
 #include "support/run.h"
 #include "support/scoped_env.h"
 #include "support/test_ca.h"
@@ -37,29 +38,21 @@ Reply RedirectTo(int status, const std::string& url) {
   return r;
 }
 
-// The edges of the scope as the token's own table has them: names that are
-// not loopback go through the proxies of the environment, a plain peer that
-// answers absolute-form requests itself and a CONNECT tunnel to a TLS peer.
+// The edges of the scope as the token's own table has them, between names
+// that go through the proxies.
 TEST(RedirectScope, ABodyFollowsARedirectOnlyWhereTheTokenWould) {
-  test::TestCa ca;
-  ASSERT_TRUE(test::TrustOnlyInThisProcess(ca.cert_path()));
-  const test::ServerCert cert = ca.Issue({"example.test", "api.example.test"});
-  Peer direct(kPort);
-  Peer plain_proxy(test::kProxyPort);
-  Peer tls(kTlsPort, cert.cert_path, cert.key_path);
-  test::ConnectProxy tunnel(test::kTunnelPort);
-  test::ScopedEnv http_proxy("HTTP_PROXY", plain_proxy.url());
-  test::ScopedEnv https_proxy("HTTPS_PROXY", tunnel.url());
+  test::ProxiedNames names;
+  ASSERT_TRUE(names.trusted);
+  const std::string& on_plain = names.on_plain;
+  const std::string& on_tls = names.on_tls;
+  const std::string& plain = names.plain;
+  const std::string& secure = names.secure;
 
   struct Case {
     std::string first;
     std::string next;
     bool followed;
   };
-  const std::string on_plain = ":" + std::to_string(kPort);
-  const std::string on_tls = ":" + std::to_string(kTlsPort);
-  const std::string plain = "http://example.test" + on_plain;
-  const std::string secure = "https://example.test" + on_tls;
   const std::string body = R"({"password":"9395ac2a1dc9f4a2e4d810a2fba5b883"})";
   for (const Case& c : std::vector<Case>{
            {plain + "/a", plain + "/b", true},
@@ -78,7 +71,7 @@ TEST(RedirectScope, ABodyFollowsARedirectOnlyWhereTheTokenWould) {
       const std::string label = std::to_string(status) + " " + c.first + " -> " + c.next;
       const Reply redirect = RedirectTo(status, c.next);
       // Whichever peer sees the first request answers it with the redirect.
-      for (Peer* peer : {&direct, &plain_proxy, &tls}) {
+      for (Peer* peer : names.peers()) {
         peer->On("POST", "/a", redirect);
         peer->On("POST", c.first, redirect);
         peer->On("POST", "/b", Reply::Json("landed"));
@@ -86,7 +79,7 @@ TEST(RedirectScope, ABodyFollowsARedirectOnlyWhereTheTokenWould) {
       }
       auto landings = [&] {
         std::size_t n = 0;
-        for (Peer* peer : {&direct, &plain_proxy, &tls}) {
+        for (Peer* peer : names.peers()) {
           for (const auto& seen : peer->Requests()) n += seen.path == "/b" || seen.path == c.next;
         }
         return n;
@@ -97,8 +90,7 @@ TEST(RedirectScope, ABodyFollowsARedirectOnlyWhereTheTokenWould) {
       if (c.followed) {
         ASSERT_TRUE(reply) << label << ": " << reply.error().text;
         EXPECT_EQ(reply->body, "landed") << label;
-        const bool next_is_tls = c.next.starts_with("https:");
-        const auto seen = (next_is_tls ? tls : plain_proxy).Requests().back();
+        const auto seen = names.Seeing(c.next).Requests().back();
         EXPECT_EQ(seen.method, "POST") << label;
         EXPECT_EQ(seen.body, body) << label;
         EXPECT_EQ(seen.Header("Authorization"), "Bearer t") << label;
